@@ -1,0 +1,41 @@
+#include "CodeTable.h"
+
+namespace kelvaro {
+
+const std::array<QString, 11>& codeTable()
+{
+    static const std::array<QString, 11> table = {
+        QStringLiteral("１２３４５６７８９０"),
+        QStringLiteral("アイウエオＡＢＣＤＥ"),
+        QStringLiteral("カキクケコＦＧＨＩＪ"),
+        QStringLiteral("サシスセソＫＬＭＮＯ"),
+        QStringLiteral("タチツテトＰＱＲＳＴ"),
+        QStringLiteral("ナニヌネノＵＶＷＸＹ"),
+        QStringLiteral("ハヒフヘホＺ：’、。"),
+        QStringLiteral("マミムメモ＊／＋－＝"),
+        QStringLiteral("ヤ（ユ）ヨ＃￥．％＄"),
+        QStringLiteral("ラリルレロ！？＿＜＞"),
+        QStringLiteral("ワヲン゛゜＠＆＾；\u3000"),
+    };
+    return table;
+}
+
+const QString& paletteSet(PaletteSet set)
+{
+    static const QString katakana = QStringLiteral(
+        "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤ（ユ）ヨラリルレロワヲン゛゜");
+    static const QString letters = QStringLiteral(
+        "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ：’、。＊／＋－＝＃￥．％＄！？＿＜＞＠＆＾；\u3000");
+    static const QString digits = QStringLiteral("１２３４５６７８９０") + QString(40, QChar(0x3000));
+    switch (set) {
+    case PaletteSet::Katakana:
+        return katakana;
+    case PaletteSet::LettersAndSymbols:
+        return letters;
+    case PaletteSet::Digits:
+        break;
+    }
+    return digits;
+}
+
+} // namespace kelvaro

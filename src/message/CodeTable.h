@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace kelvaro {
+
+// Eleven rows of ten full-width characters: the numeric row, then the
+// character rows 1 to 10 (row 10 is written "0", like column 10).
+const std::array<QString, 11>& codeTable();
+
+// The three sets of the character palette, 50 characters each.
+enum class PaletteSet { Katakana = 0, LettersAndSymbols = 1, Digits = 2 };
+const QString& paletteSet(PaletteSet set);
+
+inline constexpr int kMaxMessageLength = 20;
+
+} // namespace kelvaro

@@ -1,0 +1,21 @@
+#include "MessageBoxes.h"
+#include "SettingsPurge.h"
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("setpurge"));
+    // The program's own window exists but is never shown; only the boxes are.
+    QWidget hidden;
+    hidden.setWindowTitle(QStringLiteral("Form1"));
+    hidden.hide();
+
+    kelvaro::MessageBoxes boxes;
+    kelvaro::SettingsStore store;
+    kelvaro::runSettingsPurge(boxes, store);
+    return 0;
+}

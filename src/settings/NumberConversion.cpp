@@ -1,0 +1,60 @@
+#include "NumberConversion.h"
+
+#include "CodedError.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kelvaro {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+} // namespace
+
+double leadingNumber(const QString& text)
+{
+    // Blanks may stand anywhere in the number ("1 2" is 12), so they are
+    // dropped while scanning rather than only in front.
+    QString number;
+    bool seenDigit = false;
+    bool seenPoint = false;
+    bool seenSign = false;
+    for (const QChar c : text) {
+        if (isBlank(c))
+            continue;
+        if (c >= u'0' && c <= u'9') {
+            number.append(c);
+            seenDigit = true;
+        } else if (c == u'.' && !seenPoint) {
+            number.append(c);
+            seenPoint = true;
+        } else if ((c == u'+' || c == u'-') && !seenSign && !seenDigit && !seenPoint) {
+            number.append(c);
+            seenSign = true;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit)
+        return 0.0;
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+qint16 toInt16(const QString& text)
+{
+    // Round half to even, as the store's numbers always have been.
+    const double rounded = std::nearbyint(leadingNumber(text));
+    if (!(rounded >= std::numeric_limits<qint16>::min() &&
+          rounded <= std::numeric_limits<qint16>::max()))
+        throw CodedError(kOverflowErrorCode, "Overflow");
+    return static_cast<qint16>(rounded);
+}
+
+} // namespace kelvaro

@@ -1,0 +1,69 @@
+#include "SettingsStore.h"
+
+#include <QSettings>
+
+namespace kelvaro {
+
+namespace {
+
+QString address(const QString& section, const QString& key)
+{
+    return section + u'/' + key;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore()
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QString::fromLatin1(kOrganization)))
+{
+    m_settings->setFallbacksEnabled(false);
+}
+
+SettingsStore::SettingsStore(const QString& iniFile)
+    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+{
+    m_settings->setFallbacksEnabled(false);
+}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::ReadSetting(const QString& section, const QString& key,
+                                   const QString& defaultValue) const
+{
+    // sync() re-reads the file when another program changed it. With no
+    // pending change of ours it never writes, so a read cannot replace a
+    // damaged or unreadable file.
+    m_settings->sync();
+    const QVariant value = m_settings->value(address(section, key));
+    if (!value.isValid())
+        return defaultValue;
+    // A hand-edited INI line with an unquoted comma reads as a list.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u',');
+    return value.toString();
+}
+
+void SettingsStore::WriteSetting(const QString& section, const QString& key,
+                                 const QString& value)
+{
+    m_settings->setValue(address(section, key), value);
+    m_settings->sync();
+    m_lastWriteOk = m_settings->status() == QSettings::NoError;
+}
+
+bool SettingsStore::DeleteAllSettings()
+{
+    m_settings->sync();
+    m_settings->clear();
+    m_settings->sync();
+    m_lastWriteOk = m_settings->status() == QSettings::NoError;
+    return m_lastWriteOk;
+}
+
+QString SettingsStore::location() const
+{
+    return m_settings->fileName();
+}
+
+} // namespace kelvaro

@@ -1,0 +1,30 @@
+#include "Beep.h"
+
+#include <QApplication>
+
+namespace kelvaro {
+
+namespace {
+
+std::function<void()>& beepHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+} // namespace
+
+void systemBeep()
+{
+    if (beepHandler())
+        beepHandler()();
+    else
+        QApplication::beep();
+}
+
+void setBeepHandler(std::function<void()> handler)
+{
+    beepHandler() = std::move(handler);
+}
+
+} // namespace kelvaro

@@ -1,0 +1,44 @@
+#include "Twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace kelvaro {
+
+namespace {
+
+double logicalDpi(const QWidget* widget)
+{
+    const QScreen* screen = widget && widget->screen() ? widget->screen()
+                                                       : QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+} // namespace
+
+int twipsToPixels(int twips, const QWidget* widget)
+{
+    return int(std::lround(twips * logicalDpi(widget) / 1440.0));
+}
+
+QRect twipsRect(int left, int top, int width, int height, const QWidget* widget)
+{
+    return QRect(twipsToPixels(left, widget), twipsToPixels(top, widget),
+                 twipsToPixels(width, widget), twipsToPixels(height, widget));
+}
+
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - size.width()) / 2,
+                 area.y() + (area.height() - size.height()) / 2);
+}
+
+} // namespace kelvaro

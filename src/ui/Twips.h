@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+namespace kelvaro {
+
+// Window layouts are given in twips (1440 to the inch); they are converted
+// at the screen's logical DPI so the layout keeps its proportions.
+int twipsToPixels(int twips, const QWidget* widget = nullptr);
+QRect twipsRect(int left, int top, int width, int height, const QWidget* widget = nullptr);
+// Centres a top-level window on its screen.
+void centreOnScreen(QWidget* window);
+
+} // namespace kelvaro

@@ -1,0 +1,39 @@
+#include "TestConfigHome.h"
+
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace kelvaro::test {
+
+namespace {
+
+QTemporaryDir& configDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+QString useFreshConfigHome()
+{
+    const QString path = configDir().path();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path));
+    return path;
+}
+
+QString storeFile()
+{
+    return QDir(configDir().path()).filePath(QStringLiteral("Pirouna.conf"));
+}
+
+void clearStore()
+{
+    SettingsStore store;
+    store.DeleteAllSettings();
+}
+
+} // namespace kelvaro::test

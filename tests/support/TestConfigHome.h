@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvaro::test {
+
+// Points XDG_CONFIG_HOME at a fresh empty folder of the test's own, so the
+// store starts empty and the user's settings are never touched. Call it
+// before the first store is made (QSettings remembers the folder).
+QString useFreshConfigHome();
+// The INI file that the store of the current user writes.
+QString storeFile();
+// Empties the store file between test cases.
+void clearStore();
+
+} // namespace kelvaro::test
