@@ -1,0 +1,25 @@
+// A second program on the current user's store:
+//   store_peer write SECTION KEY VALUE | read SECTION KEY DEFAULT | deleteall
+#include "SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    kelvaro::SettingsStore store;
+    QTextStream out(stdout);
+    if (args.size() == 4 && args[0] == u"write") {
+        store.WriteSetting(args[1], args[2], args[3]);
+        return store.lastWriteOk() ? 0 : 1;
+    }
+    if (args.size() == 4 && args[0] == u"read") {
+        out << store.ReadSetting(args[1], args[2], args[3]);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == u"deleteall")
+        return store.DeleteAllSettings() ? 0 : 1;
+    return 2;
+}

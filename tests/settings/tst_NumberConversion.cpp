@@ -1,0 +1,104 @@
+#include "CodedError.h"
+#include "NumberConversion.h"
+#include "TextOrder.h"
+
+#include <QTest>
+
+using namespace kelvaro;
+
+class TestNumberConversion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toInt16_data();
+    void toInt16();
+    void outOfRange_data();
+    void outOfRange();
+    void textOrder_data();
+    void textOrder();
+};
+
+void TestNumberConversion::toInt16_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("plain") << "15" << 15;
+    QTest::newRow("leading blanks") << "  7" << 7;
+    QTest::newRow("blanks inside") << "1 2" << 12;
+    QTest::newRow("plus sign") << "+3" << 3;
+    QTest::newRow("minus sign") << "-4" << -4;
+    QTest::newRow("sign after blank") << " - 5" << -5;
+    QTest::newRow("2.5 to even") << "2.5" << 2;
+    QTest::newRow("3.5 to even") << "3.5" << 4;
+    QTest::newRow("-2.5 to even") << "-2.5" << -2;
+    QTest::newRow("2.6 up") << "2.6" << 3;
+    QTest::newRow("point first") << ".5" << 0;
+    QTest::newRow("point first, above half") << ".6" << 1;
+    QTest::newRow("stops at letter") << "12ab" << 12;
+    QTest::newRow("stops at second point") << "1.2.9" << 1;
+    QTest::newRow("stops at second sign") << "3-4" << 3;
+    QTest::newRow("not a number") << "COM3" << 0;
+    QTest::newRow("only a sign") << "-" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("Nothing") << "Nothing" << 0;
+    QTest::newRow("full-width digits are not digits") << "３" << 0;
+    QTest::newRow("largest") << "32767" << 32767;
+    QTest::newRow("smallest") << "-32768" << -32768;
+    QTest::newRow("rounds into range") << "32767.4" << 32767;
+}
+
+void TestNumberConversion::toInt16()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QCOMPARE(int(kelvaro::toInt16(text)), expected);
+}
+
+void TestNumberConversion::outOfRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("32768") << "32768";
+    QTest::newRow("-32769") << "-32769";
+    QTest::newRow("rounds out of range") << "32767.5";
+    QTest::newRow("huge") << "99999999999999999999999";
+}
+
+void TestNumberConversion::outOfRange()
+{
+    QFETCH(QString, text);
+    try {
+        kelvaro::toInt16(text);
+        QFAIL("no overflow reported");
+    } catch (const CodedError& e) {
+        QCOMPARE(e.code(), kOverflowErrorCode);
+    }
+}
+
+void TestNumberConversion::textOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("before");
+
+    QTest::newRow("10 after 1") << "10" << "1" << false;
+    QTest::newRow("1 before 10 (prefix first)") << "1" << "10" << true;
+    QTest::newRow("10 before 8") << "10" << "8" << true;
+    QTest::newRow("empty before 0") << "" << "0" << true;
+    QTest::newRow("equal is not before") << "5" << "5" << false;
+    QTest::newRow("letters after digits") << "Nothing" << "0" << false;
+    QTest::newRow("case matters") << "a" << "B" << false;
+}
+
+void TestNumberConversion::textOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, before);
+    QCOMPARE(textBefore(a, b), before);
+    QCOMPARE(textAfter(b, a), before);
+}
+
+QTEST_GUILESS_MAIN(TestNumberConversion)
+#include "tst_NumberConversion.moc"
