@@ -1,0 +1,30 @@
+#pragma once
+
+#include "FaultRule.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace kelvaro::modemsim {
+
+// Everything the command line sets.
+struct SimOptions
+{
+    QString link;
+    QString recordFile;
+    QString logFile;
+    int calls = 0;       // 0 = run until killed
+    int vanishAfter = 0; // 0 = never
+    std::chrono::milliseconds dialPerDigit{5};
+    std::chrono::milliseconds replyDelay{0};
+    std::vector<FaultRule> faults;
+
+    // Parses the arguments; prints --help or an error and returns nullopt
+    // (with exitCode set) when the program should stop at once.
+    static std::optional<SimOptions> parse(const QStringList& arguments, int* exitCode);
+};
+
+} // namespace kelvaro::modemsim
