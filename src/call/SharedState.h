@@ -3,7 +3,6 @@
 #include "MessageResults.h"
 
 #include <QString>
-
 #include <array>
 
 namespace kelvaro {
@@ -30,20 +29,20 @@ struct SharedState : MessageResults
     QString DialCommand;
 
     // Run state of the send call.
-    qint16 AbortRequested = 0;    // -1: the call is to stop
-    qint16 StepNumber = 0;        // 0..5: the WaitMarks entry the wait timer marks
+    qint16 AbortRequested = 0;       // -1: the call is to stop
+    qint16 StepNumber = 0;           // 0..5: the WaitMarks entry the wait timer marks
     std::array<bool, 6> WaitMarks{}; // indices 0..5
-    qint16 WaitDone = 0;          // -1 once the settle timer has ticked
-    qint16 TimeoutCount = 0;      // seconds left of the current timed exchange
-    bool ExchangeResult = false;  // outcome of the last retried exchange
+    qint16 WaitDone = 0;             // -1 once the settle timer has ticked
+    qint16 TimeoutCount = 0;         // seconds left of the current timed exchange
+    bool ExchangeResult = false;     // outcome of the last retried exchange
     QString ModemReply;
     QString DialString;
-    QString ConnectState;         // "" or "Connect"
-    qint16 OpenedPort = 0;        // port of the last successful open, 0 before
+    QString ConnectState;  // "" or "Connect"
+    qint16 OpenedPort = 0; // port of the last successful open, 0 before
 
     // Shared by several windows.
-    qint16 BoxAnswer = 0;         // 1 OK, 6 Yes, 7 No
-    qint16 DialogReady = 0;       // 0 while the settings dialog loads, -1 once active
+    qint16 BoxAnswer = 0;   // 1 OK, 6 Yes, 7 No
+    qint16 DialogReady = 0; // 0 while the settings dialog loads, -1 once active
     int LoopIndex = 0;
 };
 

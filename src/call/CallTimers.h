@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace kelvaro {
+
+// The three timers of the connection window.
+enum class CallTimer {
+    Wait = 1,      // Timer1: ends a timed wait or one attempt of a retried exchange
+    Countdown = 2, // Timer2: one tick a second while a timed exchange waits
+    Settle = 3,    // Timer3: one tick a second once the additional commands began
+};
+
+// The timers a send call starts and stops. Ticks reach the one tick handler
+// (the send call installs its own), from inside a yield of the event pump.
+class CallTimers
+{
+public:
+    using TickHandler = std::function<void(CallTimer)>;
+
+    virtual ~CallTimers() = default;
+
+    // Starts the timer ticking every interval. A timer that already runs
+    // with this interval keeps its phase, as an enabled timer that is
+    // enabled again does; with another interval it starts counting anew.
+    virtual void start(CallTimer timer, std::chrono::milliseconds interval) = 0;
+    virtual void stop(CallTimer timer) = 0;
+    virtual bool isActive(CallTimer timer) const = 0;
+
+    void stopAll()
+    {
+        stop(CallTimer::Wait);
+        stop(CallTimer::Countdown);
+        stop(CallTimer::Settle);
+    }
+
+    void setTickHandler(TickHandler handler) { m_onTick = std::move(handler); }
+
+protected:
+    void tick(CallTimer timer)
+    {
+        if (m_onTick)
+            m_onTick(timer);
+    }
+
+private:
+    TickHandler m_onTick;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace kelvaro {
+
+// "Now" for the connect time and the send log, so a test can set it.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvaro {
+
+// The serial port a send call talks through. Every operation but close()
+// reports a failure by throwing CodedError with one of the codes of
+// PortErrorCodes.h; a failure that happened in between (the device went
+// away) is thrown by the next operation.
+class ModemPort
+{
+public:
+    virtual ~ModemPort() = default;
+
+    // Selects COMn for the next opening.
+    virtual void setCommPort(qint16 number) = 0;
+    // Line settings such as "2400,N,8,1": speed, parity, data bits, stop bits.
+    virtual void setSettings(const QString& settings) = 0;
+    virtual void open() = 0;
+    // Releases the port so the modem drops the telephone call. Closing a
+    // port that is not open does nothing.
+    virtual void close() = 0;
+    // Throws away everything received so far.
+    virtual void discardInput() = 0;
+    // Sends the text character for character; nothing is added.
+    virtual void write(const QString& text) = 0;
+    // Everything received since the last read, "" when nothing came.
+    virtual QString readAll() = 0;
+    // For the connection window, which closes a port still open when it goes.
+    virtual bool isOpen() const = 0;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvaro {
+
+class SettingsStore;
+
+// The device behind COMn: the value of "PortDevice" "COM<n>" when it is
+// stored and not empty; otherwise /dev/ttyS<n-1> on Linux and COM<n> on
+// Windows. The settings dialog writes "PortDevice".
+QString portDevicePath(const SettingsStore& store, int comNumber);
+
+// The device COMn means when "PortDevice" has no entry for it.
+QString defaultPortDevicePath(int comNumber);
+
+} // namespace kelvaro

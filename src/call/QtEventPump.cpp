@@ -1,0 +1,13 @@
+#include "QtEventPump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace kelvaro {
+
+void QtEventPump::yieldOnce()
+{
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace kelvaro

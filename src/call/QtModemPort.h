@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ModemPort.h"
+
+#include <QSerialPort>
+
+namespace kelvaro {
+
+class SettingsStore;
+
+// ModemPort on QSerialPort, without flow control. The COM number is turned
+// into a device through "PortDevice" (portDevicePath). A failure that Qt
+// reports between two operations (the device went away) is kept and thrown
+// by the next operation, so a poll never waits on a dead device.
+//
+// Hosting: the connection window owns one for the call and lets it go
+// with the window; the destructor closes a port that is still open.
+class QtModemPort : public ModemPort
+{
+public:
+    explicit QtModemPort(const SettingsStore& store);
+    ~QtModemPort() override;
+
+    void setCommPort(qint16 number) override;
+    void setSettings(const QString& settings) override;
+    void open() override;
+    void close() override;
+    void discardInput() override;
+    void write(const QString& text) override;
+    QString readAll() override;
+    bool isOpen() const override;
+
+    // The device the chosen COM number stands for.
+    QString devicePath() const { return m_device; }
+
+private:
+    void throwPendingFailure();
+    void onError(QSerialPort::SerialPortError error);
+
+    const SettingsStore& m_store;
+    QSerialPort m_port;
+    QString m_device;
+    bool m_opening = false;
+    int m_pendingFailure = 0;
+    QString m_pendingText;
+};
+
+} // namespace kelvaro

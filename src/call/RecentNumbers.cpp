@@ -1,0 +1,46 @@
+#include "RecentNumbers.h"
+
+#include "SettingsStore.h"
+#include "SharedState.h"
+
+#include <array>
+
+namespace kelvaro {
+
+namespace {
+
+QString recentKey(int index)
+{
+    return QStringLiteral("Number") + QString::number(index).right(1);
+}
+
+} // namespace
+
+bool updateRecentNumbers(SettingsStore& store, SharedState& state)
+{
+    const QString section = QStringLiteral("Recent");
+    const QString missing = QString::fromLatin1(SettingsStore::kMissing);
+    std::array<QString, 10> RecentList;
+    for (state.LoopIndex = 0; state.LoopIndex <= 9; ++state.LoopIndex)
+        RecentList[static_cast<size_t>(state.LoopIndex)] =
+            store.ReadSetting(section, recentKey(state.LoopIndex), missing);
+
+    // The last match counts when the list holds the number more than once.
+    qint16 MoveFrom = 9;
+    for (state.LoopIndex = 0; state.LoopIndex <= 9; ++state.LoopIndex)
+        if (RecentList[static_cast<size_t>(state.LoopIndex)] == state.DestinationNumber)
+            MoveFrom = static_cast<qint16>(state.LoopIndex);
+
+    bool ok = true;
+    for (state.LoopIndex = MoveFrom - 1; state.LoopIndex >= 0; --state.LoopIndex) {
+        const QString& entry = RecentList[static_cast<size_t>(state.LoopIndex)];
+        if (entry != missing && !entry.isEmpty()) {
+            store.WriteSetting(section, recentKey(state.LoopIndex + 1), entry);
+            ok = ok && store.lastWriteOk();
+        }
+    }
+    store.WriteSetting(section, recentKey(0), state.DestinationNumber);
+    return ok && store.lastWriteOk();
+}
+
+} // namespace kelvaro

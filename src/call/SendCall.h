@@ -1,0 +1,113 @@
+#pragma once
+
+#include "CallTimers.h"
+
+#include <QDateTime>
+#include <QString>
+#include <chrono>
+
+namespace kelvaro {
+
+class Boxes;
+class CallView;
+class Clock;
+class EventPump;
+class ModemPort;
+class SettingsStore;
+struct SharedState;
+
+// One send call: modem test, additional commands, dialling the message
+// centre, keying the destination number, the setup codes, the message and
+// the end code, hang-up by closing the port, then the recent list and the
+// send log. Written as plain sequential steps that yield to the event pump
+// in every poll and every wait.
+//
+// How a window hosts it (the connection window, or a plain QCoreApplication
+// in the benchmark):
+//   QtModemPort port(store); QtCallTimers timers; QtEventPump pump;
+//   SystemClock clock; SendCall call(state, store, port, timers, pump,
+//                                    clock, view, boxes);
+// The constructor installs the call's tick handler on the timers, so their
+// ticks reach Timer1_Timer / Timer2_Timer / Timer3_Timer by themselves; a
+// window with timers of its own forwards their ticks to those handlers.
+// The start button disables itself and back, enables abort, then calls
+// RunSendCall(), which returns when the call is over and the view has been
+// told to close (closeWindow) and show the main window. The abort button
+// forwards to Command2_Click(). The window must outlive RunSendCall().
+class SendCall
+{
+public:
+    SendCall(SharedState& state, SettingsStore& store, ModemPort& port, CallTimers& timers,
+             EventPump& pump, Clock& clock, CallView& view, Boxes& boxes);
+    ~SendCall();
+
+    SendCall(const SendCall&) = delete;
+    SendCall& operator=(const SendCall&) = delete;
+
+    // Where the completed call appends its record; SendLog::defaultPath()
+    // unless set.
+    void setSendLogPath(const QString& path) { m_sendLogPath = path; }
+    QString sendLogPath() const { return m_sendLogPath; }
+
+    // The driver: runs the whole call, handles every failure by its code
+    // and returns when the call is over.
+    void RunSendCall();
+
+    // Handlers of the connection window's controls.
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Command2_Click();
+
+    // The steps, in the order the driver calls them. Each reports failure
+    // by closing the port and setting AbortRequested to -1.
+    void LoadCallSettings();
+    void TestModem();
+    void SendAdditionalCommands();
+    void DialCenter();
+    void ConnectStep();
+
+    // Status-bar panel 4 for a count of seconds: " 9秒", "30秒".
+    static QString countdownText(int seconds);
+
+private:
+    enum class Outcome { Ok, NoCarrier, Error, TimedOut, AttemptsOut, Aborted };
+
+    void runMainSequence();
+    bool openPort();
+    void handleFailure(int code);
+    void endCall();
+    void finishCompletedCall();
+
+    Outcome retriedExchange(const QString& command, int commandNumber);
+    Outcome timedExchange(const QString& line, QString& reply,
+                          const QString& statusBeforeWrite = QString());
+    [[nodiscard]] bool timedWait(int n, std::chrono::milliseconds length);
+    std::chrono::milliseconds waitTime(int n) const;
+    void failStep(const QString& text, const QString& title);
+
+    [[nodiscard]] bool connectStep2();
+    [[nodiscard]] bool connectStep3();
+    [[nodiscard]] bool lastConnectStep();
+    [[nodiscard]] bool connectExchange(const QString& line, const QString& statusBeforeWrite,
+                                       const QString& failedTitle, const QString& timeoutTitle);
+    void failConnect(const QString& text, const QString& title);
+
+    void appendReply(QString& reply);
+    void onTick(CallTimer timer);
+
+    SharedState& m_state;
+    SettingsStore& m_store;
+    ModemPort& m_port;
+    CallTimers& m_timers;
+    EventPump& m_pump;
+    Clock& m_clock;
+    CallView& m_view;
+    Boxes& m_boxes;
+    QString m_sendLogPath;
+
+    QDateTime m_connectStart;
+    QString m_replyBuffer; // the driver's own buffer for connect steps 2, 3 and last
+};
+
+} // namespace kelvaro

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Clock.h"
+
+namespace kelvaro {
+
+// The computer's local date and time.
+class SystemClock : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+} // namespace kelvaro
