@@ -1,0 +1,415 @@
+#include "Form4.h"
+
+#include "Boxes.h"
+#include "GothicFonts.h"
+#include "KeyPressFilter.h"
+#include "LineKinds.h"
+#include "NumberConversion.h"
+#include "PortDevice.h"
+#include "SettingsStore.h"
+#include "SharedState.h"
+#include "TextLengthValidator.h"
+#include "Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <algorithm>
+
+namespace kelvaro {
+
+namespace {
+
+constexpr int kPortCount = 8;
+constexpr int kWaitTimeLength = 2;
+
+// The client area; the row of the port's device lies below the back button.
+constexpr int kClientWidth = 6375;
+constexpr int kClientHeight = 6255;
+
+const QString kMissing = QString::fromLatin1(SettingsStore::kMissing);
+
+void place(QWidget* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twipsRect(left, top, width, height, widget));
+}
+
+QLabel* label(QWidget* parent, const QString& text, const char* name)
+{
+    auto* result = new QLabel(text, parent);
+    result->setObjectName(QString::fromLatin1(name));
+    return result;
+}
+
+QGroupBox* frame(QWidget* parent, const QString& title, const QString& name)
+{
+    auto* result = new QGroupBox(title, parent);
+    result->setObjectName(name);
+    return result;
+}
+
+// Text boxes take only what is typed directly: no input method.
+QLineEdit* textBox(QWidget* parent, const QString& name, const QFont& font)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setFont(font);
+    box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    box->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    return box;
+}
+
+void makeRed(QLabel* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(palette);
+}
+
+// A list position from a stored number; -1 when it gives no item.
+int listPosition(const QString& value, int offset, int count)
+{
+    const double position = leadingNumber(value) - offset;
+    if (position < 0 || position >= count)
+        return -1;
+    return int(position);
+}
+
+} // namespace
+
+Form4::Form4(SharedState& state, SettingsStore& store, Boxes& boxes, QWidget* parent)
+    : QDialog(parent), m_state(state), m_store(store), m_boxes(boxes)
+{
+    // The load must never offer the wait-time reset, whatever a dialog
+    // before this one left behind.
+    m_state.DialogReady = 0;
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("設定"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(pGothicFont(9));
+    createControls();
+    setTabOrder();
+    Form_Load();
+}
+
+void Form4::createControls()
+{
+    setFixedSize(twipsToPixels(kClientWidth, this), twipsToPixels(kClientHeight, this));
+
+    Label3 =
+        label(this, QStringLiteral("設定値を変更すると，設定値情報が自動保存されます．"), "Label3");
+    place(Label3, 120, 120, 6135, 255);
+    makeRed(Label3);
+    Label4 = label(this, QStringLiteral("追加ATｺﾏﾝﾄﾞには， AT をつけないでください．"), "Label4");
+    place(Label4, 120, 360, 6135, 255);
+    makeRed(Label4);
+
+    Frame1 = frame(this, QStringLiteral("通信ポート"), QStringLiteral("Frame1"));
+    place(Frame1, 120, 840, 1095, 735);
+    PortNumber = new QComboBox(Frame1);
+    PortNumber->setObjectName(QStringLiteral("PortNumber"));
+    PortNumber->setFont(gothicFont(12));
+    for (int port = 1; port <= kPortCount; ++port)
+        PortNumber->addItem(QStringLiteral("COM%1").arg(port));
+    PortNumber->setCurrentIndex(-1); // nothing chosen until the load
+    place(PortNumber, 120, 240, 855, 360);
+
+    Frame3 = frame(this, QStringLiteral("回線種別"), QStringLiteral("Frame3"));
+    place(Frame3, 1320, 840, 4935, 735);
+    DialKind = new QComboBox(Frame3);
+    DialKind->setObjectName(QStringLiteral("DialKind"));
+    DialKind->setFont(pGothicFont(12));
+    DialKind->addItems(lineKindNames());
+    DialKind->setCurrentIndex(-1);
+    place(DialKind, 120, 240, 4695, 360);
+
+    Frame5 = frame(this, QStringLiteral("外線発信番号"), QStringLiteral("Frame5"));
+    place(Frame5, 120, 1680, 2055, 735);
+    OutSideCall = textBox(Frame5, QStringLiteral("OutSideCall"), gothicFont(12));
+    OutSideCall->installEventFilter(new KeyPressFilter(&KeyPressFilter::outsideNumberKey, this));
+    place(OutSideCall, 120, 240, 1815, 375);
+
+    Frame4 = frame(this, QStringLiteral("追加ATｺﾏﾝﾄﾞ１"), QStringLiteral("Frame4"));
+    place(Frame4, 2280, 1680, 3975, 735);
+    Frame6 = frame(this, QStringLiteral("追加ATｺﾏﾝﾄﾞ２"), QStringLiteral("Frame6"));
+    place(Frame6, 2280, 2520, 3975, 735);
+    const std::array<QGroupBox*, 2> commandFrames{Frame4, Frame6};
+    const std::array<QString, 2> clearCaptions{QStringLiteral("クリア(&C)"),
+                                               QStringLiteral("クリア(&D)")};
+    for (int i = 0; i < 2; ++i) {
+        AddAT[i] = textBox(commandFrames[i], QStringLiteral("AddAT%1").arg(i), gothicFont(12));
+        place(AddAT[i], 120, 240, 2775, 375);
+        Command2[i] = new QPushButton(clearCaptions[i], commandFrames[i]);
+        Command2[i]->setObjectName(QStringLiteral("Command2_%1").arg(i));
+        place(Command2[i], 3000, 240, 855, 375);
+    }
+
+    Frame2 = frame(this, QStringLiteral("ISDN回線"), QStringLiteral("Frame2"));
+    place(Frame2, 120, 2520, 2055, 735);
+    ISDN = new QCheckBox(QStringLiteral(" ＃ を付加して発信"), Frame2);
+    ISDN->setObjectName(QStringLiteral("ISDN"));
+    place(ISDN, 120, 240, 1815, 375);
+
+    Frame7 = frame(this, QStringLiteral("待ち時間"), QStringLiteral("Frame7"));
+    place(Frame7, 120, 3360, 6135, 1335);
+    Label1 = label(Frame7, QStringLiteral("誤った時間を設定すると，ﾒｯｾｰｼﾞが正しく送れません．"),
+                   "Label1");
+    place(Label1, 120, 240, 4695, 255);
+    const std::array<QString, 5> digits{QStringLiteral("１"), QStringLiteral("２"),
+                                        QStringLiteral("３"), QStringLiteral("４"),
+                                        QStringLiteral("５")};
+    for (int i = 0; i < 5; ++i) {
+        Frame8[i] = frame(Frame7, QStringLiteral("待ち時間") + digits[i],
+                          QStringLiteral("Frame8_%1").arg(i));
+        place(Frame8[i], 120 + 1200 * i, 480, 1095, 735);
+        const int n = i + 1;
+        Section[n] = textBox(Frame8[i], QStringLiteral("Section%1").arg(n), gothicFont(12));
+        Section[n]->setValidator(new TextLengthValidator(kWaitTimeLength, Section[n]));
+        Section[n]->installEventFilter(new KeyPressFilter(&KeyPressFilter::waitTimeKey, this));
+        place(Section[n], 120, 240, 375, 375);
+        Label2[i] = label(Frame8[i], QStringLiteral("秒"), "Label2");
+        Label2[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
+        place(Label2[i], 600, 360, 375, 255);
+    }
+
+    Command1 = new QPushButton(QStringLiteral("戻る(&B)"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    place(Command1, 2280, 4920, 1815, 375);
+
+    m_deviceFrame = frame(this, QStringLiteral("通信ポートの装置"), QStringLiteral("DeviceFrame"));
+    place(m_deviceFrame, 120, 5400, 6135, 735);
+    m_devicePort = label(m_deviceFrame, QString(), "DevicePort");
+    m_devicePort->setFont(gothicFont(12));
+    place(m_devicePort, 120, 300, 735, 255);
+    m_portDevice = new QComboBox(m_deviceFrame);
+    m_portDevice->setObjectName(QStringLiteral("PortDevice"));
+    m_portDevice->setFont(gothicFont(12));
+    m_portDevice->setEditable(true);
+    m_portDevice->setInsertPolicy(QComboBox::NoInsert);
+    m_portDevice->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+    m_portDevice->lineEdit()->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    QStringList devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        devices.append(info.systemLocation());
+    std::sort(devices.begin(), devices.end());
+    m_portDevice->addItems(devices);
+    m_portDevice->setEnabled(false); // until a port is chosen
+    place(m_portDevice, 840, 240, 5175, 360);
+
+    connect(PortNumber, &QComboBox::currentIndexChanged, this, &Form4::PortNumber_Click);
+    connect(DialKind, &QComboBox::currentIndexChanged, this, &Form4::DialKind_Click);
+    connect(ISDN, &QCheckBox::stateChanged, this, &Form4::ISDN_Click);
+    connect(OutSideCall, &QLineEdit::textChanged, this, &Form4::OutSideCall_Change);
+    for (int i = 0; i < 2; ++i) {
+        connect(AddAT[i], &QLineEdit::textChanged, this, [this, i] { AddAT_Change(i); });
+        connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+    }
+    for (int n = 1; n <= 5; ++n)
+        connect(Section[n], &QLineEdit::textChanged, this, [this, n] { Section_Change(n); });
+    connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
+    connect(m_portDevice, &QComboBox::editTextChanged, this, &Form4::PortDevice_Change);
+}
+
+void Form4::setTabOrder()
+{
+    const QList<QWidget*> order{PortNumber,  DialKind,   OutSideCall, ISDN,       AddAT[0],
+                                Command2[0], AddAT[1],   Command2[1], Section[1], Section[2],
+                                Section[3],  Section[4], Section[5],  Command1,   m_portDevice};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void Form4::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Form_Activate();
+}
+
+bool Form4::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return QDialog::event(event);
+}
+
+void Form4::keyPressEvent(QKeyEvent* event)
+{
+    // The dialog has no cancel button: Esc does not close it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Form4::Form_Load()
+{
+    centreOnScreen(this);
+    LoadDialogSettings();
+}
+
+void Form4::Form_Activate()
+{
+    m_state.DialogReady = -1;
+}
+
+QString Form4::read(const QString& section, const QString& key)
+{
+    return m_store.ReadSetting(section, key, kMissing);
+}
+
+void Form4::write(const QString& section, const QString& key, const QString& value)
+{
+    m_store.WriteSetting(section, key, value);
+}
+
+void Form4::LoadDialogSettings()
+{
+    // Each read that finds no value writes the first-run value. Putting a
+    // value into a control that shows something else raises the control's
+    // handler, which writes the value back.
+    auto readOrCreate = [this](const QString& section, const QString& key,
+                               const QString& firstRun) {
+        QString value = read(section, key);
+        if (value == kMissing) {
+            write(section, key, firstRun);
+            value = firstRun;
+        }
+        return value;
+    };
+
+    const QString port =
+        readOrCreate(QStringLiteral("PortNumber"), QStringLiteral("Value"), QStringLiteral("1"));
+    const int portPosition = listPosition(port, 1, kPortCount);
+    if (portPosition >= 0)
+        PortNumber->setCurrentIndex(portPosition);
+
+    const QString lineKind =
+        readOrCreate(QStringLiteral("DialKind"), QStringLiteral("Value"), QStringLiteral("0"));
+    const int lineKindPosition = listPosition(lineKind, 0, int(lineKindNames().size()));
+    if (lineKindPosition >= 0)
+        DialKind->setCurrentIndex(lineKindPosition);
+
+    OutSideCall->setText(
+        readOrCreate(QStringLiteral("OutSideNumber"), QStringLiteral("String"), QString()));
+
+    const QString sharpPlus =
+        readOrCreate(QStringLiteral("SharpPlus"), QStringLiteral("Value"), QStringLiteral("False"));
+    if (sharpPlus == QLatin1String("True"))
+        ISDN->setChecked(true);
+    else if (sharpPlus == QLatin1String("False"))
+        ISDN->setChecked(false);
+
+    for (int i = 0; i < 2; ++i) {
+        AddAT[i]->setText(
+            readOrCreate(QStringLiteral("AddATCommand"), QStringLiteral("AT%1").arg(i), QString()));
+    }
+
+    for (int n = 1; n <= 5; ++n) {
+        Section[n]->setText(readOrCreate(QStringLiteral("WaitTime"),
+                                         QStringLiteral("Value%1").arg(n),
+                                         firstRunWaitTimes().at(n - 1)));
+    }
+}
+
+void Form4::PortNumber_Click()
+{
+    const int position = PortNumber->currentIndex();
+    if (position < 0)
+        return;
+    write(QStringLiteral("PortNumber"), QStringLiteral("Value"), QString::number(position + 1));
+    showPortDevice();
+}
+
+void Form4::DialKind_Click()
+{
+    const int k = DialKind->currentIndex();
+    if (k < 0)
+        return;
+    const QString name = DialKind->itemText(k);
+    write(QStringLiteral("DialKind"), QStringLiteral("Value"), QString::number(k));
+    write(QStringLiteral("DialKind"), QStringLiteral("Name"), name);
+    // The "#" after the centre's number only exists on a tone line.
+    ISDN->setEnabled(k == 0);
+    if (m_state.DialogReady == 0)
+        return;
+
+    m_state.BoxAnswer = m_boxes.show(name, QStringLiteral("待ち時間を既定値に戻しますか？"),
+                                     BoxIcon::Question, BoxButtons::YesNo);
+    if (m_state.BoxAnswer == kAnswerNo)
+        return;
+    const std::array<int, 5> waits = defaultWaitTimes(k);
+    for (int n = 1; n <= 5; ++n)
+        Section[n]->setText(QString::number(waits[n - 1]));
+    for (int n = 1; n <= 5; ++n)
+        write(QStringLiteral("WaitTime"), QStringLiteral("Value%1").arg(n), Section[n]->text());
+    m_state.BoxAnswer =
+        m_boxes.show(QStringLiteral("完了"), QStringLiteral("設定値を既定値に戻して保存しました．"),
+                     BoxIcon::None, BoxButtons::Ok);
+}
+
+void Form4::ISDN_Click()
+{
+    switch (ISDN->checkState()) {
+    case Qt::Checked:
+        write(QStringLiteral("SharpPlus"), QStringLiteral("Value"), QStringLiteral("True"));
+        break;
+    case Qt::Unchecked:
+        write(QStringLiteral("SharpPlus"), QStringLiteral("Value"), QStringLiteral("False"));
+        break;
+    case Qt::PartiallyChecked:
+        break; // greyed: nothing to store
+    }
+}
+
+void Form4::OutSideCall_Change()
+{
+    write(QStringLiteral("OutSideNumber"), QStringLiteral("String"), OutSideCall->text());
+}
+
+void Form4::AddAT_Change(int index)
+{
+    write(QStringLiteral("AddATCommand"), QStringLiteral("AT%1").arg(index), AddAT[index]->text());
+}
+
+void Form4::Command2_Click(int index)
+{
+    AddAT[index]->setText(QString());
+}
+
+void Form4::Section_Change(int index)
+{
+    write(QStringLiteral("WaitTime"), QStringLiteral("Value%1").arg(index), Section[index]->text());
+}
+
+void Form4::Command1_Click()
+{
+    close();
+}
+
+void Form4::showPortDevice()
+{
+    const int port = PortNumber->currentIndex() + 1;
+    m_devicePort->setText(PortNumber->currentText());
+    m_portDevice->setEnabled(port >= 1);
+    // Showing the port's device is not a change of it.
+    m_showingPortDevice = true;
+    m_portDevice->setEditText(readPortDevice(m_store, port));
+    m_showingPortDevice = false;
+}
+
+void Form4::PortDevice_Change()
+{
+    const int port = PortNumber->currentIndex() + 1;
+    if (m_showingPortDevice || port < 1)
+        return;
+    writePortDevice(m_store, port, m_portDevice->currentText());
+}
+
+} // namespace kelvaro

@@ -1,0 +1,555 @@
+#include "Beep.h"
+#include "Form4.h"
+#include "PortDevice.h"
+#include "RecordingBoxes.h"
+#include "SettingsStore.h"
+#include "SharedState.h"
+#include "TestConfigHome.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+using namespace kelvaro;
+
+namespace {
+
+const QString kTone = QStringLiteral("一般電話回線（トーン）");
+const QString kPulse = QStringLiteral("一般電話回線（パルス）");
+const QString kCard = QStringLiteral("DATA/FAXカード（APC3-30）");
+const QString kAdapter = QStringLiteral("DATA/FAXアダプター（APC2-20）");
+const QString kVoice = QStringLiteral("汎用デジタルカード（音声モード対応）");
+const QString kNoVoice = QStringLiteral("汎用デジタルカード（音声モード未対応）");
+const QString kResetQuestion = QStringLiteral("待ち時間を既定値に戻しますか？");
+const QString kResetDone = QStringLiteral("設定値を既定値に戻して保存しました．");
+
+QString stored(const QString& section, const QString& key)
+{
+    SettingsStore check;
+    return check.ReadSetting(section, key, "Nothing");
+}
+
+QStringList storedWaitTimes()
+{
+    QStringList values;
+    for (int n = 1; n <= 5; ++n)
+        values.append(stored("WaitTime", QStringLiteral("Value%1").arg(n)));
+    return values;
+}
+
+// One dialog on the current user's store, with the boxes it asks recorded
+// and every beep counted.
+struct Fixture
+{
+    SharedState state;
+    SettingsStore store;
+    test::RecordingBoxes boxes;
+    int beeps = 0;
+    std::unique_ptr<Form4> dialog;
+
+    Fixture()
+    {
+        setBeepHandler([this] { ++beeps; });
+    }
+    ~Fixture() { setBeepHandler({}); }
+
+    // Loads the dialog as the main window does; shown, it takes the line
+    // kind list's selections as the user's.
+    Form4& open(bool show = true)
+    {
+        state.DialogReady = 0;
+        dialog = std::make_unique<Form4>(state, store, boxes);
+        if (show) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog.get()))
+                qWarning("dialog not exposed");
+        }
+        return *dialog;
+    }
+
+    template <typename T> T* control(const char* name)
+    {
+        T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QComboBox* combo(const char* name) { return control<QComboBox>(name); }
+    QLineEdit* box(const char* name) { return control<QLineEdit>(name); }
+    QCheckBox* isdn() { return control<QCheckBox>("ISDN"); }
+    QStringList waitTimesShown()
+    {
+        QStringList values;
+        for (int n = 1; n <= 5; ++n)
+            values.append(box(QStringLiteral("Section%1").arg(n).toLatin1())->text());
+        return values;
+    }
+
+    // Chooses an item of a list the way the user does: open it, pick.
+    void choose(QComboBox* list, int index)
+    {
+        list->setFocus();
+        list->setCurrentIndex(index);
+    }
+};
+
+} // namespace
+
+class TestForm4 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { test::useFreshConfigHome(); }
+    void init() { test::clearStore(); }
+
+    void emptyStoreWritesAndShowsFirstRunValues();
+    void storedValuesAreKeptAndShown();
+    void sharpPlusOtherThanTrueOrFalse();
+    void loadNeverAsks_data();
+    void loadNeverAsks();
+    void lineKindResetsWaitTimes_data();
+    void lineKindResetsWaitTimes();
+    void isdnEnabledOnlyOnToneLine();
+    void keyFilters_data();
+    void keyFilters();
+    void waitTimeTakesTwoCharacters();
+    void outsideNumberWrittenAsTyped();
+    void clearButtonsWriteEmptyCommand_data();
+    void clearButtonsWriteEmptyCommand();
+    void portSelection();
+    void portOutsideListSelectsNothing();
+    void portDevicePerPort();
+    void captionsFontsAndTabOrder();
+    void backButtonClosesWithoutWriting();
+};
+
+void TestForm4::emptyStoreWritesAndShowsFirstRunValues()
+{
+    Fixture f;
+    f.open();
+
+    QCOMPARE(stored("PortNumber", "Value"), QStringLiteral("1"));
+    QCOMPARE(stored("DialKind", "Value"), QStringLiteral("0"));
+    QCOMPARE(stored("DialKind", "Name"), kTone);
+    QCOMPARE(stored("OutSideNumber", "String"), QString(""));
+    QCOMPARE(stored("SharpPlus", "Value"), QStringLiteral("False"));
+    QCOMPARE(stored("AddATCommand", "AT0"), QString(""));
+    QCOMPARE(stored("AddATCommand", "AT1"), QString(""));
+    QCOMPARE(storedWaitTimes(), (QStringList{"15", "5", "4", "3", "3"}));
+
+    QCOMPARE(f.combo("PortNumber")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(f.combo("DialKind")->currentText(), kTone);
+    QVERIFY(f.isdn()->isEnabled());
+    QVERIFY(!f.isdn()->isChecked());
+    QCOMPARE(f.box("OutSideCall")->text(), QString());
+    QCOMPARE(f.box("AddAT0")->text(), QString());
+    QCOMPARE(f.box("AddAT1")->text(), QString());
+    QCOMPARE(f.waitTimesShown(), (QStringList{"15", "5", "4", "3", "3"}));
+    QVERIFY(f.boxes.shown().isEmpty());
+    QCOMPARE(f.state.DialogReady, qint16(-1));
+}
+
+void TestForm4::storedValuesAreKeptAndShown()
+{
+    Fixture f;
+    f.store.WriteSetting("PortNumber", "Value", "4");
+    f.store.WriteSetting("DialKind", "Value", "2");
+    f.store.WriteSetting("OutSideNumber", "String", "0,#*");
+    f.store.WriteSetting("SharpPlus", "Value", "True");
+    f.store.WriteSetting("AddATCommand", "AT0", "ATX3");
+    f.store.WriteSetting("AddATCommand", "AT1", "&F");
+    const QStringList waits{"", "7", "100", "2.5", "x"};
+    for (int n = 1; n <= 5; ++n)
+        f.store.WriteSetting("WaitTime", QStringLiteral("Value%1").arg(n), waits[n - 1]);
+    f.open();
+
+    QCOMPARE(stored("PortNumber", "Value"), QStringLiteral("4"));
+    QCOMPARE(stored("DialKind", "Value"), QStringLiteral("2"));
+    // The line-kind handler raised by the load writes the name as well.
+    QCOMPARE(stored("DialKind", "Name"), kCard);
+    QCOMPARE(stored("OutSideNumber", "String"), QStringLiteral("0,#*"));
+    QCOMPARE(stored("SharpPlus", "Value"), QStringLiteral("True"));
+    // A leading "AT" is kept as typed.
+    QCOMPARE(stored("AddATCommand", "AT0"), QStringLiteral("ATX3"));
+    QCOMPARE(stored("AddATCommand", "AT1"), QStringLiteral("&F"));
+    // An empty or over-long stored wait time stays as it is.
+    QCOMPARE(storedWaitTimes(), waits);
+
+    QCOMPARE(f.combo("PortNumber")->currentText(), QStringLiteral("COM4"));
+    QCOMPARE(f.combo("DialKind")->currentText(), kCard);
+    QVERIFY(f.isdn()->isChecked());
+    QVERIFY(!f.isdn()->isEnabled());
+    QCOMPARE(f.box("OutSideCall")->text(), QStringLiteral("0,#*"));
+    QCOMPARE(f.box("AddAT0")->text(), QStringLiteral("ATX3"));
+    QCOMPARE(f.waitTimesShown(), waits);
+    QVERIFY(f.boxes.shown().isEmpty());
+}
+
+void TestForm4::sharpPlusOtherThanTrueOrFalse()
+{
+    Fixture f;
+    f.store.WriteSetting("SharpPlus", "Value", "1");
+    f.open();
+    QVERIFY(!f.isdn()->isChecked());
+    QCOMPARE(stored("SharpPlus", "Value"), QStringLiteral("1"));
+}
+
+void TestForm4::loadNeverAsks_data()
+{
+    QTest::addColumn<QString>("lineKind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("tone") << "0" << kTone;
+    QTest::newRow("pulse") << "1" << kPulse;
+    QTest::newRow("adapter") << "3" << kAdapter;
+    QTest::newRow("no voice") << "5" << kNoVoice;
+    QTest::newRow("with decimals") << "4.4" << kVoice;
+}
+
+void TestForm4::loadNeverAsks()
+{
+    QFETCH(QString, lineKind);
+    QFETCH(QString, name);
+    Fixture f;
+    f.store.WriteSetting("DialKind", "Value", lineKind);
+    // A dialog before this one left the flag set.
+    f.state.DialogReady = -1;
+    f.dialog = std::make_unique<Form4>(f.state, f.store, f.boxes);
+    QVERIFY(f.boxes.shown().isEmpty());
+    QCOMPARE(f.combo("DialKind")->currentText(), name);
+    QCOMPARE(stored("DialKind", "Name"), name);
+    QCOMPARE(f.state.DialogReady, qint16(0));
+    f.dialog->show();
+    QCOMPARE(f.state.DialogReady, qint16(-1));
+    QVERIFY(f.boxes.shown().isEmpty());
+}
+
+void TestForm4::lineKindResetsWaitTimes_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<qint16>("answer");
+    QTest::addColumn<QStringList>("waits");
+
+    const QStringList typed{"30", "9", "8", "7", "6"};
+    const QStringList phone{"15", "5", "4", "3", "3"};
+    const QStringList data{"20", "10", "6", "5", "5"};
+    QTest::newRow("pulse, yes") << 0 << 1 << kAnswerYes << phone;
+    QTest::newRow("pulse, no") << 0 << 1 << kAnswerNo << typed;
+    QTest::newRow("card, yes") << 0 << 2 << kAnswerYes << data;
+    QTest::newRow("adapter, yes") << 0 << 3 << kAnswerYes << data;
+    QTest::newRow("adapter, no") << 0 << 3 << kAnswerNo << typed;
+    QTest::newRow("voice, yes") << 0 << 4 << kAnswerYes << data;
+    QTest::newRow("no voice, yes") << 0 << 5 << kAnswerYes << data;
+    QTest::newRow("no voice, no") << 0 << 5 << kAnswerNo << typed;
+    QTest::newRow("back to tone, yes") << 5 << 0 << kAnswerYes << phone;
+}
+
+void TestForm4::lineKindResetsWaitTimes()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(qint16, answer);
+    QFETCH(QStringList, waits);
+    Fixture f;
+    f.store.WriteSetting("DialKind", "Value", QString::number(from));
+    const QStringList typed{"30", "9", "8", "7", "6"};
+    for (int n = 1; n <= 5; ++n)
+        f.store.WriteSetting("WaitTime", QStringLiteral("Value%1").arg(n), typed[n - 1]);
+    f.open();
+    QVERIFY(f.boxes.shown().isEmpty());
+
+    f.boxes.queueAnswer(answer);
+    f.choose(f.combo("DialKind"), to);
+
+    const QString name = f.combo("DialKind")->itemText(to);
+    QCOMPARE(stored("DialKind", "Value"), QString::number(to));
+    QCOMPARE(stored("DialKind", "Name"), name);
+    QVERIFY(!f.boxes.shown().isEmpty());
+    const auto& question = f.boxes.shown().first();
+    QCOMPARE(question.title, name);
+    QCOMPARE(question.text, kResetQuestion);
+    QCOMPARE(question.icon, BoxIcon::Question);
+    QCOMPARE(question.buttons, BoxButtons::YesNo);
+    if (answer == kAnswerYes) {
+        QCOMPARE(f.boxes.shown().size(), 2);
+        const auto& done = f.boxes.shown().at(1);
+        QCOMPARE(done.title, QStringLiteral("完了"));
+        QCOMPARE(done.text, kResetDone);
+        QCOMPARE(done.icon, BoxIcon::None);
+        QCOMPARE(done.buttons, BoxButtons::Ok);
+        QCOMPARE(f.state.BoxAnswer, kAnswerOk);
+    } else {
+        QCOMPARE(f.boxes.shown().size(), 1);
+        QCOMPARE(f.state.BoxAnswer, kAnswerNo);
+    }
+    QCOMPARE(f.waitTimesShown(), waits);
+    QCOMPARE(storedWaitTimes(), waits);
+}
+
+void TestForm4::isdnEnabledOnlyOnToneLine()
+{
+    Fixture f;
+    f.store.WriteSetting("SharpPlus", "Value", "True");
+    f.open();
+    QComboBox* dialKind = f.combo("DialKind");
+    QVERIFY(f.isdn()->isEnabled());
+    for (int k = 1; k <= 5; ++k) {
+        f.boxes.queueAnswer(kAnswerNo);
+        f.choose(dialKind, k);
+        QVERIFY2(!f.isdn()->isEnabled(), qPrintable(dialKind->currentText()));
+        QVERIFY(f.isdn()->isChecked());
+        QCOMPARE(stored("SharpPlus", "Value"), QStringLiteral("True"));
+    }
+    f.boxes.queueAnswer(kAnswerNo);
+    f.choose(dialKind, 0);
+    QVERIFY(f.isdn()->isEnabled());
+    QVERIFY(f.isdn()->isChecked());
+
+    QTest::mouseClick(f.isdn(), Qt::LeftButton, {}, QPoint(6, f.isdn()->height() / 2));
+    QVERIFY(!f.isdn()->isChecked());
+    QCOMPARE(stored("SharpPlus", "Value"), QStringLiteral("False"));
+    QTest::mouseClick(f.isdn(), Qt::LeftButton, {}, QPoint(6, f.isdn()->height() / 2));
+    QCOMPARE(stored("SharpPlus", "Value"), QStringLiteral("True"));
+}
+
+void TestForm4::keyFilters_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("beeps");
+
+    const QString prefix = QStringLiteral("OutSideCall");
+    QTest::newRow("prefix digit") << prefix << "0" << int(Qt::Key_9) << "09" << false;
+    QTest::newRow("prefix comma") << prefix << "0" << int(Qt::Key_Comma) << "0," << false;
+    QTest::newRow("prefix #") << prefix << "0" << int(Qt::Key_NumberSign) << "0#" << false;
+    QTest::newRow("prefix *") << prefix << "0" << int(Qt::Key_Asterisk) << "0*" << false;
+    QTest::newRow("prefix backspace") << prefix << "0," << int(Qt::Key_Backspace) << "0" << false;
+    QTest::newRow("prefix letter") << prefix << "0" << int(Qt::Key_A) << "0" << true;
+    QTest::newRow("prefix full stop") << prefix << "0" << int(Qt::Key_Period) << "0" << true;
+    QTest::newRow("prefix minus") << prefix << "0" << int(Qt::Key_Minus) << "0" << true;
+    QTest::newRow("prefix space") << prefix << "0" << int(Qt::Key_Space) << "0" << true;
+    QTest::newRow("prefix return") << prefix << "0" << int(Qt::Key_Return) << "0" << true;
+    QTest::newRow("prefix escape") << prefix << "0" << int(Qt::Key_Escape) << "0" << true;
+    // Keys that type nothing are not the filter's business.
+    QTest::newRow("prefix delete") << prefix << "0" << int(Qt::Key_Delete) << "0" << false;
+
+    const QString wait = QStringLiteral("Section3");
+    QTest::newRow("wait digit") << wait << "" << int(Qt::Key_7) << "7" << false;
+    QTest::newRow("wait second digit") << wait << "1" << int(Qt::Key_0) << "10" << false;
+    QTest::newRow("wait backspace") << wait << "12" << int(Qt::Key_Backspace) << "1" << false;
+    QTest::newRow("wait letter") << wait << "1" << int(Qt::Key_A) << "1" << true;
+    QTest::newRow("wait full stop") << wait << "1" << int(Qt::Key_Period) << "1" << true;
+    QTest::newRow("wait comma") << wait << "1" << int(Qt::Key_Comma) << "1" << true;
+    QTest::newRow("wait #") << wait << "1" << int(Qt::Key_NumberSign) << "1" << true;
+    QTest::newRow("wait *") << wait << "1" << int(Qt::Key_Asterisk) << "1" << true;
+    QTest::newRow("wait return") << wait << "1" << int(Qt::Key_Return) << "1" << true;
+
+    // The commands have no filter.
+    QTest::newRow("command letter") << "AddAT0"
+                                    << "X" << int(Qt::Key_A) << "Xa" << false;
+    QTest::newRow("command full stop") << "AddAT1"
+                                       << "S7=" << int(Qt::Key_Period) << "S7=." << false;
+}
+
+void TestForm4::keyFilters()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    QFETCH(bool, beeps);
+    Fixture f;
+    f.open();
+    QLineEdit* box = f.box(boxName.toLatin1());
+    box->setText(before);
+    box->setFocus();
+    box->end(false);
+    f.beeps = 0;
+
+    QTest::keyClick(box, Qt::Key(key));
+
+    QCOMPARE(box->text(), after);
+    QCOMPARE(f.beeps, beeps ? 1 : 0);
+    QVERIFY(f.dialog->isVisible()); // neither Return nor Esc closes it
+}
+
+void TestForm4::waitTimeTakesTwoCharacters()
+{
+    Fixture f;
+    f.open();
+    QLineEdit* wait = f.box("Section1");
+    wait->clear();
+    wait->setFocus();
+    QTest::keyClicks(wait, "123");
+    QCOMPARE(wait->text(), QStringLiteral("12"));
+    QCOMPARE(stored("WaitTime", "Value1"), QStringLiteral("12"));
+    QCOMPARE(f.beeps, 0);
+    // Emptying the box writes the empty value at once.
+    QTest::keyClick(wait, Qt::Key_Backspace);
+    QTest::keyClick(wait, Qt::Key_Backspace);
+    QCOMPARE(stored("WaitTime", "Value1"), QString(""));
+}
+
+void TestForm4::outsideNumberWrittenAsTyped()
+{
+    Fixture f;
+    f.open();
+    QLineEdit* prefix = f.box("OutSideCall");
+    prefix->setFocus();
+    QStringList written;
+    const QString typed = QStringLiteral("0,#*9");
+    for (const QChar c : typed) {
+        QTest::keyClicks(prefix, QString(c));
+        written.append(stored("OutSideNumber", "String"));
+    }
+    QCOMPARE(written, (QStringList{"0", "0,", "0,#", "0,#*", "0,#*9"}));
+    QCOMPARE(f.beeps, 0);
+}
+
+void TestForm4::clearButtonsWriteEmptyCommand_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("first") << 0;
+    QTest::newRow("second") << 1;
+}
+
+void TestForm4::clearButtonsWriteEmptyCommand()
+{
+    QFETCH(int, index);
+    Fixture f;
+    f.store.WriteSetting("AddATCommand", "AT0", "X3");
+    f.store.WriteSetting("AddATCommand", "AT1", "M0");
+    f.open();
+    auto* clear = f.control<QPushButton>(QStringLiteral("Command2_%1").arg(index).toLatin1());
+    QTest::mouseClick(clear, Qt::LeftButton);
+
+    const QString mine = QStringLiteral("AT%1").arg(index);
+    const QString other = QStringLiteral("AT%1").arg(1 - index);
+    QCOMPARE(stored("AddATCommand", mine), QString(""));
+    QCOMPARE(f.box(QStringLiteral("AddAT%1").arg(index).toLatin1())->text(), QString());
+    QCOMPARE(stored("AddATCommand", other),
+             index == 0 ? QStringLiteral("M0") : QStringLiteral("X3"));
+}
+
+void TestForm4::portSelection()
+{
+    Fixture f;
+    f.store.WriteSetting("PortNumber", "Value", "3");
+    f.open();
+    QComboBox* port = f.combo("PortNumber");
+    QCOMPARE(port->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(port->count(), 8);
+    QVERIFY(!port->isEditable());
+    f.choose(port, port->findText("COM8"));
+    QCOMPARE(stored("PortNumber", "Value"), QStringLiteral("8"));
+}
+
+void TestForm4::portOutsideListSelectsNothing()
+{
+    Fixture f;
+    f.store.WriteSetting("PortNumber", "Value", "9");
+    f.store.WriteSetting("DialKind", "Value", "40000");
+    f.open();
+    QCOMPARE(f.combo("PortNumber")->currentIndex(), -1);
+    QCOMPARE(f.combo("DialKind")->currentIndex(), -1);
+    QCOMPARE(stored("PortNumber", "Value"), QStringLiteral("9"));
+    QCOMPARE(stored("DialKind", "Value"), QStringLiteral("40000"));
+    QCOMPARE(stored("DialKind", "Name"), QStringLiteral("Nothing"));
+    QVERIFY(!f.combo("PortDevice")->isEnabled());
+}
+
+void TestForm4::portDevicePerPort()
+{
+    Fixture f;
+    f.store.WriteSetting("PortNumber", "Value", "2");
+    f.store.WriteSetting("PortDevice", "COM2", "/dev/ttyUSB0");
+    f.open();
+    QComboBox* port = f.combo("PortNumber");
+    QComboBox* device = f.combo("PortDevice");
+    QVERIFY(device->isEditable());
+    QCOMPARE(device->currentText(), QStringLiteral("/dev/ttyUSB0"));
+
+    // A port without a stored device shows the default and writes nothing.
+    f.choose(port, 4);
+    QCOMPARE(device->currentText(), defaultPortDevice(5));
+    QCOMPARE(stored("PortDevice", "COM5"), QStringLiteral("Nothing"));
+
+    device->lineEdit()->selectAll();
+    device->setFocus();
+    QTest::keyClicks(device, "/tmp/modem");
+    QCOMPARE(stored("PortDevice", "COM5"), QStringLiteral("/tmp/modem"));
+    QCOMPARE(stored("PortDevice", "COM2"), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(readPortDevice(f.store, 5), QStringLiteral("/tmp/modem"));
+
+    f.choose(port, 1);
+    QCOMPARE(device->currentText(), QStringLiteral("/dev/ttyUSB0"));
+    f.choose(port, 4);
+    QCOMPARE(device->currentText(), QStringLiteral("/tmp/modem"));
+}
+
+void TestForm4::captionsFontsAndTabOrder()
+{
+    Fixture f;
+    Form4& dialog = f.open();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("設定"));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint));
+
+    const QStringList order{"PortNumber", "DialKind", "OutSideCall", "ISDN",     "AddAT0",
+                            "Command2_0", "AddAT1",   "Command2_1",  "Section1", "Section2",
+                            "Section3",   "Section4", "Section5",    "Command1", "PortDevice"};
+    QWidget* widget = f.control<QWidget>("PortNumber");
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() == Qt::NoFocus || !widget->isEnabled())
+            widget = widget->nextInFocusChain();
+        // An editable list passes the focus on to its line edit.
+        if (widget->parentWidget()->objectName() == QLatin1String("PortDevice"))
+            widget = widget->parentWidget();
+        QCOMPARE(widget->objectName(), order[i]);
+    }
+
+    for (const char* name : {"OutSideCall", "AddAT0", "AddAT1", "Section1", "Section5"}) {
+        QLineEdit* box = f.box(name);
+        QVERIFY2(!box->testAttribute(Qt::WA_InputMethodEnabled), name);
+        QCOMPARE(box->font().family(), QStringLiteral("ＭＳ ゴシック"));
+        QCOMPARE(box->font().pointSizeF(), 12.0);
+    }
+    QCOMPARE(f.combo("PortNumber")->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    QCOMPARE(f.combo("DialKind")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(f.combo("DialKind")->font().pointSizeF(), 12.0);
+    QCOMPARE(f.control<QPushButton>("Command1")->text(), QStringLiteral("戻る(&B)"));
+    QCOMPARE(f.control<QPushButton>("Command2_1")->text(), QStringLiteral("クリア(&D)"));
+    QCOMPARE(f.isdn()->text(), QStringLiteral(" ＃ を付加して発信"));
+    // Every control lies inside the window.
+    for (QWidget* child : dialog.findChildren<QWidget*>()) {
+        if (!child->isWindow() && child->isVisible()) {
+            const QRect inWindow(child->mapTo(&dialog, QPoint(0, 0)), child->size());
+            QVERIFY2(dialog.rect().contains(inWindow), qPrintable(child->objectName()));
+        }
+    }
+}
+
+void TestForm4::backButtonClosesWithoutWriting()
+{
+    Fixture f;
+    f.open();
+    const QByteArray before = [] {
+        QFile file(test::storeFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QTest::mouseClick(f.control<QPushButton>("Command1"), Qt::LeftButton);
+    QVERIFY(!f.dialog->isVisible());
+    QFile file(test::storeFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+QTEST_MAIN(TestForm4)
+#include "tst_Form4.moc"
