@@ -1,0 +1,478 @@
+#include "Form1.h"
+
+#include "AppIcon.h"
+#include "Beep.h"
+#include "Boxes.h"
+#include "CodeTable.h"
+#include "CodedError.h"
+#include "DestinationNumberField.h"
+#include "NumberConversion.h"
+#include "SendRequest.h"
+#include "SettingsStore.h"
+#include "SharedState.h"
+#include "StartupSettingsCheck.h"
+#include "StatusBar.h"
+#include "StatusBarPanels.h"
+#include "Twips.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <optional>
+
+namespace kelvaro {
+
+namespace {
+
+const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
+
+constexpr int kCentreCount = 9;
+
+const QStringList& messageCentres()
+{
+    static const QStringList centres = {
+        QStringLiteral("北海道(030-77-161)"),     QStringLiteral("東\u3000北(030-75-161)"),
+        QStringLiteral("北\u3000陸(030-76-161)"), QStringLiteral("関\u3000西(030-70-161)"),
+        QStringLiteral("中\u3000国(030-74-161)"), QStringLiteral("四\u3000国(030-78-161)"),
+        QStringLiteral("九\u3000州(030-73-161)"), QStringLiteral("沖\u3000縄(030-79-161)"),
+        QStringLiteral("携\u3000帯(161)"),
+    };
+    return centres;
+}
+
+// The Windows fonts the window asks for, mapped once to Japanese fonts
+// that exist here.
+void installFontSubstitutes()
+{
+    static const bool installed = [] {
+        QFont::insertSubstitutions(
+            kGothic, {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
+        QFont::insertSubstitutions(
+            kPGothic, {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QFont windowsFont(const QString& family, qreal points)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    return font;
+}
+
+// The characters a key brings, as a key-press handler sees them: back
+// space, Enter, Escape and Ctrl+letter as control characters. Keys that
+// bring none (arrows, Delete, Tab, function keys, access keys) give
+// nothing and are left to the field.
+std::optional<QString> typedCharacters(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers();
+    switch (key.key()) {
+    case Qt::Key_Backspace:
+        return QString(QChar(8));
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QString(QChar(13));
+    case Qt::Key_Escape:
+        return QString(QChar(27));
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (mods & Qt::AltModifier)
+        return std::nullopt;
+    if (mods & Qt::ControlModifier) {
+        if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z)
+            return QString(QChar(char16_t(key.key() - Qt::Key_A + 1)));
+        if (key.text().isEmpty())
+            return std::nullopt;
+        return key.text();
+    }
+    if (key.text().isEmpty())
+        return std::nullopt;
+    return key.text();
+}
+
+bool allAccepted(const QString& text)
+{
+    for (QChar c : text) {
+        if (!DestinationNumberField::acceptsCharacter(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Form1::Form1(SharedState& state, SettingsStore& store, Boxes& boxes, Openers openers,
+             QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_state(state), m_store(store), m_boxes(boxes), m_openers(std::move(openers))
+{
+    installFontSubstitutes();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kelvaro"));
+    setWindowIcon(appIcon());
+    setFont(windowsFont(kPGothic, 9));
+    setFixedSize(twipsToPixels(6615, this), twipsToPixels(5355, this));
+    createControls();
+    arrangeTabOrder();
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    auto place = [this](QWidget* w, int left, int top, int width, int height) {
+        w->setGeometry(twipsRect(left, top, width, height, this));
+    };
+    auto frame = [&](QWidget* parent, const char* name, const QString& caption, int left, int top,
+                     int width, int height) {
+        auto* box = new QGroupBox(caption, parent);
+        box->setObjectName(QString::fromLatin1(name));
+        place(box, left, top, width, height);
+        return box;
+    };
+    const QFont gothic12 = windowsFont(kGothic, 12);
+
+    m_frame2 = frame(this, "Frame2", QStringLiteral("ﾒｯｾｰｼﾞｾﾝﾀｰ電話番号"), 120, 120, 2775, 735);
+    m_position = new QComboBox(m_frame2);
+    m_position->setObjectName(QStringLiteral("Position"));
+    m_position->setFont(gothic12);
+    m_position->addItems(messageCentres());
+    // Nothing selected until the load picks the stored centre, so that
+    // choice always reaches the click handler.
+    m_position->setCurrentIndex(-1);
+    place(m_position, 120, 240, 2535, 360);
+    connect(m_position, &QComboBox::currentIndexChanged, this, &Form1::Position_Click);
+
+    m_frame5 = frame(this, "Frame5", QStringLiteral("送信先電話番号"), 3000, 120, 3015, 735);
+    m_sendDialNumber = new QComboBox(m_frame5);
+    m_sendDialNumber->setObjectName(QStringLiteral("SendDialNumber"));
+    m_sendDialNumber->setFont(gothic12);
+    m_sendDialNumber->setEditable(true);
+    m_sendDialNumber->setInsertPolicy(QComboBox::NoInsert);
+    place(m_sendDialNumber, 120, 240, 2775, 360);
+    m_sendDialNumber->installEventFilter(this);
+    m_sendDialNumber->lineEdit()->installEventFilter(this);
+
+    m_frame4 = frame(this, "Frame4", QStringLiteral("ショートメッセージ（全角で入力してください）"),
+                     120, 960, 6375, 3375);
+    m_frame11 = frame(m_frame4, "Frame11",
+                      QStringLiteral("\u3000”\u3000は代替文字\u3000＾\u3000を使用してください．"),
+                      120, 240, 6135, 735);
+    m_message = new QLineEdit(m_frame11);
+    m_message->setObjectName(QStringLiteral("Message"));
+    m_message->setFont(gothic12);
+    m_message->setMaxLength(kMaxMessageLength);
+    // Messages are full-width text, typed through the input method.
+    m_message->setAttribute(Qt::WA_InputMethodEnabled, true);
+    place(m_message, 120, 240, 4935, 375);
+    m_message->installEventFilter(this);
+
+    m_command2 = new QPushButton(QStringLiteral("クリア(&D)"), m_frame11);
+    m_command2->setObjectName(QStringLiteral("Command2"));
+    place(m_command2, 5160, 240, 855, 375);
+    connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+
+    m_frame6 = frame(m_frame4, "Frame6", QStringLiteral("文字パレット"), 120, 1080, 5895, 2175);
+    const QString optionCaptions[] = {QStringLiteral("カタカナ"), QStringLiteral("英文字・記号"),
+                                      QStringLiteral("数字")};
+    const QFont gothic975 = windowsFont(kGothic, 9.75);
+    for (int i = 0; i < int(m_charPalet.size()); ++i) {
+        auto* option = new QRadioButton(optionCaptions[i], m_frame6);
+        option->setObjectName(QStringLiteral("CharPalet[%1]").arg(i));
+        option->setFont(gothic975);
+        place(option, 120, 360 + 360 * i, 1815, 255);
+        connect(option, &QRadioButton::clicked, this, [this, i] { CharPalet_Click(i); });
+        m_charPalet[i] = option;
+    }
+    m_charPalet[0]->setChecked(true);
+
+    const QString& katakana = paletteSet(PaletteSet::Katakana);
+    const int columnLefts[] = {2040, 2400, 2760, 3120, 3480, 3960, 4320, 4680, 5040, 5400};
+    for (int k = 0; k < kPaletteButtons; ++k) {
+        const int inBlock = k % 25;
+        const int column = (k < 25 ? 0 : 5) + inBlock % 5;
+        const int rowTop = 240 + 360 * (inBlock / 5);
+        auto* button = new QPushButton(katakana.mid(k, 1), m_frame6);
+        button->setObjectName(QStringLiteral("Command[%1]").arg(k));
+        place(button, columnLefts[column], rowTop, 375, 375);
+        connect(button, &QPushButton::clicked, this, [this, k] { Command_Click(k); });
+        m_command[k] = button;
+    }
+
+    m_bs = new QPushButton(QStringLiteral("ＢＳ"), m_frame6);
+    m_bs->setObjectName(QStringLiteral("BS"));
+    place(m_bs, 1080, 1680, 735, 375);
+    connect(m_bs, &QPushButton::clicked, this, &Form1::BS_Click);
+
+    const QString captions[] = {QStringLiteral("送信(&S)"), QStringLiteral("設定(&C)"),
+                                QStringLiteral("終了(&E)"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&E)")};
+    for (int i = 0; i < int(m_command1.size()); ++i) {
+        auto* button = new QPushButton(captions[i], this);
+        button->setObjectName(QStringLiteral("Command1[%1]").arg(i));
+        place(button, 360 + 1560 * i, 4560, 1455, 375);
+        connect(button, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        m_command1[i] = button;
+    }
+
+    using Style = StatusBar::PanelStyle;
+    m_sbar = new StatusBar({{650, Style::Text, {}, true},
+                            {3500, Style::Text, {}, true},
+                            {700, Style::Text, QStringLiteral("#付加"), false},
+                            {950, Style::Date, {}, true},
+                            {650, Style::Time, {}, true}},
+                           this);
+    m_sbar->setObjectName(QStringLiteral("SBar"));
+    m_sbar->setFont(windowsFont(kPGothic, 9));
+    place(m_sbar, 0, 5100, 6615, 255);
+    m_panels = std::make_unique<StatusBarPanels>(*m_sbar);
+}
+
+void Form1::arrangeTabOrder()
+{
+    QList<QWidget*> order = {m_position, m_sendDialNumber, m_message, m_command2};
+    for (QRadioButton* option : m_charPalet)
+        order.append(option);
+    for (QPushButton* button : m_command)
+        order.append(button);
+    order.append(m_bs);
+    for (QPushButton* button : m_command1)
+        order.append(button);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (QGroupBox* box : {m_frame4, m_frame2, m_frame5, m_frame6, m_frame11})
+        box->setFocusPolicy(Qt::NoFocus);
+    // The window's first focus is the centre list, the first tab stop.
+    m_position->setFocus();
+}
+
+void Form1::Form_Load()
+{
+    centreOnScreen(this);
+    StartupSettingsCheck(m_store, m_state, m_boxes).PrepareSettings();
+
+    int index = -1;
+    try {
+        index = toInt16(m_store.ReadSetting("Center", "Position", "0"));
+    } catch (const CodedError&) {
+        index = -1;
+    }
+    // An index outside the list selects nothing, as a cleared list would.
+    if (index < -1 || index >= kCentreCount)
+        index = -1;
+    const int before = m_position->currentIndex();
+    m_position->setCurrentIndex(index);
+    if (m_position->currentIndex() == before)
+        Position_Click();
+}
+
+void Form1::Form_Activate()
+{
+    StartupSettingsCheck(m_store, m_state, m_boxes).activate(*m_panels);
+}
+
+void Form1::Position_Click()
+{
+    m_store.WriteSetting("Center", "Position", QString::number(m_position->currentIndex()));
+}
+
+void Form1::CharPalet_Click(int index)
+{
+    const QString& set = paletteSet(PaletteSet(index));
+    for (int k = 0; k < kPaletteButtons; ++k)
+        m_command[k]->setText(set.mid(k, 1));
+}
+
+void Form1::Command_Click(int index)
+{
+    const QString text = m_message->text();
+    if (text.size() >= kMaxMessageLength) {
+        systemBeep();
+        return;
+    }
+    const Selection selection = messageSelection();
+    QString changed = text;
+    changed.replace(selection.start, selection.length, m_command[index]->text());
+    setMessage(changed, selection.start + 1);
+}
+
+void Form1::BS_Click()
+{
+    QString text = m_message->text();
+    if (text.isEmpty())
+        return;
+    text.chop(1);
+    setMessage(text, int(text.size()));
+}
+
+void Form1::Command2_Click()
+{
+    setMessage(QString(), 0);
+}
+
+void Form1::Command1_Click(int index)
+{
+    switch (index) {
+    case 0: {
+        SendRequest::Input input;
+        input.centreIndex = m_position->currentIndex();
+        input.centreEntry = m_position->currentText();
+        input.destinationNumber = m_sendDialNumber->currentText();
+        input.messageText = m_message->text();
+        if (!SendRequest(m_store, m_state, m_boxes).run(input))
+            return;
+        hide();
+        if (m_openers.showConnectionWindow)
+            m_openers.showConnectionWindow(*this);
+        return;
+    }
+    case 1:
+        m_state.DialogReady = 0;
+        if (m_openers.execSettingsDialog)
+            m_openers.execSettingsDialog(*this);
+        requestActivate();
+        return;
+    case 2:
+        QCoreApplication::exit(0);
+        return;
+    case 3:
+        if (m_openers.execAboutBox)
+            m_openers.execAboutBox(*this);
+        requestActivate();
+        return;
+    default:
+        return;
+    }
+}
+
+void Form1::SendDialNumber_GotFocus()
+{
+    // Clearing empties the typed text too, so a number typed before the
+    // field lost the focus is gone.
+    m_sendDialNumber->clear();
+    m_sendDialNumber->clearEditText();
+    m_sendDialNumber->addItems(DestinationNumberField::recentNumbers(m_store));
+}
+
+bool Form1::SendDialNumber_KeyPress(const QKeyEvent& key)
+{
+    const std::optional<QString> typed = typedCharacters(key);
+    if (!typed || allAccepted(*typed))
+        return false;
+    systemBeep();
+    return true;
+}
+
+bool Form1::refusesCommittedText(const QString& text)
+{
+    if (allAccepted(text))
+        return false;
+    systemBeep();
+    return true;
+}
+
+bool Form1::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        runPendingActivate();
+    return QWidget::event(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_message) {
+        // The box forgets its selection when it loses the focus; keep it
+        // for the palette.
+        if (event->type() == QEvent::FocusOut) {
+            if (m_message->hasSelectedText())
+                m_messageSelection = {int(m_message->selectionStart()),
+                                      int(m_message->selectedText().size())};
+            else
+                m_messageSelection = {m_message->cursorPosition(), 0};
+        }
+        return false;
+    }
+    if (watched == m_sendDialNumber || watched == m_sendDialNumber->lineEdit()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return SendDialNumber_KeyPress(static_cast<const QKeyEvent&>(*event));
+        case QEvent::InputMethod:
+            return refusesCommittedText(static_cast<QInputMethodEvent*>(event)->commitString());
+        case QEvent::FocusIn: {
+            // Coming back from the drop-down list or from another window is
+            // no new visit to the field.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (watched == m_sendDialNumber && reason != Qt::PopupFocusReason &&
+                reason != Qt::ActiveWindowFocusReason)
+                SendDialNumber_GotFocus();
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        activateWindow();
+        requestActivate();
+    }
+}
+
+void Form1::requestActivate()
+{
+    m_activatePending = true;
+    QTimer::singleShot(0, this, &Form1::runPendingActivate);
+}
+
+void Form1::runPendingActivate()
+{
+    if (!m_activatePending || !isVisible())
+        return;
+    m_activatePending = false;
+    Form_Activate();
+}
+
+Form1::Selection Form1::messageSelection() const
+{
+    Selection selection = m_messageSelection;
+    if (m_message->hasFocus()) {
+        if (m_message->hasSelectedText())
+            selection = {int(m_message->selectionStart()), int(m_message->selectedText().size())};
+        else
+            selection = {m_message->cursorPosition(), 0};
+    }
+    const int size = int(m_message->text().size());
+    selection.start = std::clamp(selection.start, 0, size);
+    selection.length = std::clamp(selection.length, 0, size - selection.start);
+    return selection;
+}
+
+void Form1::setMessage(const QString& text, int caret)
+{
+    m_message->setText(text);
+    m_message->setCursorPosition(caret);
+    m_messageSelection = {caret, 0};
+}
+
+} // namespace kelvaro

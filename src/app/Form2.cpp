@@ -1,0 +1,196 @@
+#include "Form2.h"
+
+#include "AppIcon.h"
+#include "GothicFonts.h"
+#include "QtCallTimers.h"
+#include "QtEventPump.h"
+#include "QtModemPort.h"
+#include "SendCall.h"
+#include "SharedState.h"
+#include "StatusBar.h"
+#include "SystemClock.h"
+#include "Twips.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kelvaro {
+
+namespace {
+
+constexpr int kClientWidth = 4815;
+constexpr int kClientHeight = 1230;
+
+} // namespace
+
+namespace {
+
+template <typename Part, typename Real, typename... Args>
+Part* partOrReal(Part* given, std::unique_ptr<Part>& own, Args&... args)
+{
+    if (given)
+        return given;
+    own = std::make_unique<Real>(args...);
+    return own.get();
+}
+
+} // namespace
+
+Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::function<void()> showMain,
+             CallDevices devices, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_state(state), m_showMain(std::move(showMain))
+{
+    m_port = partOrReal<ModemPort, QtModemPort>(devices.port, m_ownPort, store);
+    m_timers = partOrReal<CallTimers, QtCallTimers>(devices.timers, m_ownTimers);
+    EventPump* pump = partOrReal<EventPump, QtEventPump>(devices.pump, m_ownPump);
+    Clock* clock = partOrReal<Clock, SystemClock>(devices.clock, m_ownClock);
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("接続"));
+    setWindowIcon(appIcon());
+    registerGothicFonts();
+    setFixedSize(twipsToPixels(kClientWidth, this), twipsToPixels(kClientHeight, this));
+
+    m_statusLabel = new QLabel(QStringLiteral("処理を選択してください．"), this);
+    m_statusLabel->setGeometry(twipsRect(120, 120, 4575, 255, this));
+    m_command1 = new QPushButton(QStringLiteral("ダイアル開始(&S)"), this);
+    m_command1->setGeometry(twipsRect(120, 480, 1455, 375, this));
+    m_command2 = new QPushButton(QStringLiteral("中断(&C)"), this);
+    m_command2->setGeometry(twipsRect(1680, 480, 1455, 375, this));
+    m_command3 = new QPushButton(QStringLiteral("戻る(&B)"), this);
+    m_command3->setGeometry(twipsRect(3240, 480, 1455, 375, this));
+
+    using Panel = StatusBar::Panel;
+    using Style = StatusBar::PanelStyle;
+    m_statusBar = new StatusBar({Panel{650, Style::Text, QStringLiteral("COM"), false},
+                                 Panel{950, Style::Text, QStringLiteral("ﾓﾃﾞﾑﾃｽﾄ"), false},
+                                 Panel{800, Style::Text, QStringLiteral("接続中"), false},
+                                 Panel{600, Style::Text, QStringLiteral("30秒"), true},
+                                 Panel{1000, Style::Date, QString(), true},
+                                 Panel{650, Style::Time, QString(), true}},
+                                this);
+    m_statusBar->setFont(pGothicFont(9));
+    m_statusBar->setGeometry(twipsRect(0, 975, kClientWidth, 255, this));
+
+    setTabOrder(m_command1, m_command2);
+    setTabOrder(m_command2, m_command3);
+
+    m_call = std::make_unique<SendCall>(state, store, *m_port, *m_timers, *pump, *clock,
+                                        static_cast<CallView&>(*this), boxes);
+
+    connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+
+    Form_Load();
+}
+
+Form2::~Form2()
+{
+    // The call's engine goes before the port it talks through; a port still
+    // open is closed (and the modem hangs up) with it.
+    m_call.reset();
+    m_port->close();
+}
+
+void Form2::setSendLogPath(const QString& path)
+{
+    m_call->setSendLogPath(path);
+}
+
+QString Form2::statusText() const
+{
+    return m_statusLabel->text();
+}
+
+void Form2::Form_Load()
+{
+    centreOnScreen(this);
+    m_command1->setEnabled(true);
+    m_command2->setEnabled(false);
+    m_command3->setEnabled(true);
+    m_state.AbortRequested = 0;
+    update();
+}
+
+void Form2::Command1_Click()
+{
+    m_command1->setEnabled(false);
+    m_command2->setEnabled(true);
+    m_command3->setEnabled(false);
+    m_callRunning = true;
+    // Returns when the call is over; the window is then closed, and it is
+    // deleted only once this click handler has returned.
+    m_call->RunSendCall();
+    m_callRunning = false;
+}
+
+void Form2::Command2_Click()
+{
+    m_call->Command2_Click();
+}
+
+void Form2::Command3_Click()
+{
+    closeWindow();
+    showMainWindow();
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    if (m_closing) {
+        m_port->close();
+        event->accept();
+        return;
+    }
+    // The title bar's close box: during a call it is the abort button,
+    // before one it is the back button.
+    event->ignore();
+    if (m_callRunning) {
+        if (m_state.AbortRequested != -1)
+            Command2_Click();
+    } else {
+        Command3_Click();
+    }
+}
+
+void Form2::setStatusText(const QString& text)
+{
+    m_statusLabel->setText(text);
+}
+
+void Form2::setPanelText(int panel, const QString& text)
+{
+    m_statusBar->setPanelText(panel, text);
+}
+
+void Form2::setPanelEnabled(int panel, bool enabled)
+{
+    m_statusBar->setPanelEnabled(panel, enabled);
+}
+
+void Form2::repaint()
+{
+    // Painted at the call's next yield, which is never far away.
+    update();
+}
+
+void Form2::closeWindow()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_timers->stopAll();
+    close();
+}
+
+void Form2::showMainWindow()
+{
+    if (m_showMain)
+        m_showMain();
+}
+
+} // namespace kelvaro

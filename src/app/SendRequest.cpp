@@ -1,0 +1,80 @@
+#include "SendRequest.h"
+
+#include "Boxes.h"
+#include "MessageEncoder.h"
+#include "SettingsStore.h"
+#include "SharedState.h"
+#include "TextOrder.h"
+
+#include <algorithm>
+
+namespace kelvaro {
+
+namespace {
+
+const QString kMissing = QString::fromLatin1(SettingsStore::kMissing);
+
+// A control character would end the dial command early and send the rest
+// to the modem as a command of its own.
+bool holdsControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+} // namespace
+
+SendRequest::SendRequest(SettingsStore& store, SharedState& state, Boxes& boxes)
+    : m_store(store), m_state(state), m_boxes(boxes)
+{
+}
+
+bool SendRequest::run(const Input& input)
+{
+    if (input.centreIndex < 0)
+        return refuse(QStringLiteral("接続先電話番号を指定してください．"));
+    if (input.destinationNumber.isEmpty())
+        return refuse(QStringLiteral("送信先電話番号を指定してください．"));
+    if (holdsControlCharacter(input.destinationNumber))
+        return refuse(QStringLiteral("送信先電話番号に使用できない文字が含まれています．"));
+
+    EncodeMessage(input.messageText, m_state);
+    if (m_state.MessageCheckResult != kMissing)
+        return refuse(m_state.MessageCheckResult);
+
+    const QString port = m_store.ReadSetting("PortNumber", "Value", "9");
+    if (textBefore(port, "1") || textAfter(port, "8"))
+        return refuse(QStringLiteral("通信ポート番号の設定が不正です．"));
+
+    const QString lineKind = m_store.ReadSetting("DialKind", "Value", "99");
+    if (textBefore(lineKind, "0") || lineKind == QLatin1String("99"))
+        return refuse(QStringLiteral("回線種別の設定が不正です．"));
+
+    for (int n = 1; n <= 5; ++n) {
+        const QString wait =
+            m_store.ReadSetting("WaitTime", "Value" + QString::number(n), kMissing);
+        if (textBefore(wait, "0") || wait == kMissing)
+            return refuse(QStringLiteral("待ち時間 %1 の値が不正です．").arg(n));
+    }
+
+    m_state.CenterDialNumber = centreNumber(input.centreEntry);
+    m_state.DestinationNumber = input.destinationNumber;
+    m_state.MessageText = input.messageText;
+    return true;
+}
+
+QString SendRequest::centreNumber(const QString& centreEntry)
+{
+    const int start = int(centreEntry.indexOf(u'(')) + 1;
+    const int end = int(centreEntry.indexOf(u')'));
+    return centreEntry.mid(start, std::max(0, end - start));
+}
+
+bool SendRequest::refuse(const QString& text)
+{
+    m_state.BoxAnswer =
+        m_boxes.show(QStringLiteral("エラー"), text, BoxIcon::Exclamation, BoxButtons::Ok);
+    return false;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,169 @@
+#include "StatusBar.h"
+
+#include "Twips.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QPaintEvent>
+#include <QPainter>
+#include <chrono>
+#include <qdrawutil.h>
+
+namespace kelvaro {
+
+namespace {
+
+constexpr int kPanelGap = 2;
+constexpr int kTextIndent = 3;
+// Wakes a little after the boundary so the new second or minute is shown.
+constexpr std::chrono::milliseconds kTickSlack{20};
+
+QString timeFormat()
+{
+    return QLocale().timeFormat(QLocale::ShortFormat);
+}
+
+} // namespace
+
+StatusBar::StatusBar(const QList<Panel>& panels, QWidget* parent)
+    : QWidget(parent), m_panels(panels)
+{
+    m_clock.setSingleShot(true);
+    m_clock.setTimerType(Qt::PreciseTimer);
+    connect(&m_clock, &QTimer::timeout, this, &StatusBar::clockTick);
+}
+
+void StatusBar::setPanelText(int panel, const QString& text)
+{
+    if (panel < 1 || panel > panelCount())
+        return;
+    m_panels[panel - 1].text = text;
+    update(panelRect(panel));
+}
+
+void StatusBar::setPanelEnabled(int panel, bool enabled)
+{
+    if (panel < 1 || panel > panelCount())
+        return;
+    m_panels[panel - 1].enabled = enabled;
+    update(panelRect(panel));
+}
+
+QString StatusBar::panelText(int panel) const
+{
+    if (panel < 1 || panel > panelCount())
+        return {};
+    const Panel& p = m_panels[panel - 1];
+    switch (p.style) {
+    case PanelStyle::Text:
+        break;
+    case PanelStyle::Date:
+        return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    case PanelStyle::Time:
+        return QLocale().toString(QTime::currentTime(), timeFormat());
+    }
+    return p.text;
+}
+
+bool StatusBar::isPanelEnabled(int panel) const
+{
+    if (panel < 1 || panel > panelCount())
+        return false;
+    return m_panels[panel - 1].enabled;
+}
+
+QRect StatusBar::panelRect(int panel) const
+{
+    if (panel < 1 || panel > panelCount())
+        return {};
+    int left = 0;
+    for (int i = 1; i < panel; ++i)
+        left += twipsToPixels(m_panels[i - 1].widthTwips, this) + kPanelGap;
+    const int width = twipsToPixels(m_panels[panel - 1].widthTwips, this);
+    return QRect(left, kPanelGap, width, height() - kPanelGap);
+}
+
+QSize StatusBar::sizeHint() const
+{
+    int width = 0;
+    for (const Panel& p : m_panels)
+        width += twipsToPixels(p.widthTwips, this) + kPanelGap;
+    return QSize(width, fontMetrics().height() + 2 * kPanelGap + 2);
+}
+
+void StatusBar::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QPalette& pal = palette();
+    for (int i = 1; i <= panelCount(); ++i) {
+        const QRect rect = panelRect(i);
+        if (!event->rect().intersects(rect))
+            continue;
+        qDrawShadePanel(&painter, rect, pal, true, 1);
+        const QRect textRect = rect.adjusted(kTextIndent, 1, -1, -1);
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        const QString text = panelText(i);
+        painter.save();
+        painter.setClipRect(rect.adjusted(1, 1, -1, -1));
+        if (m_panels[i - 1].enabled) {
+            painter.setPen(pal.color(QPalette::Active, QPalette::WindowText));
+            painter.drawText(textRect, flags, text);
+        } else {
+            // The classic dimmed look: a light relief under grey text, so a
+            // disabled panel is plainly different, whatever the style's
+            // disabled colour.
+            painter.setPen(pal.color(QPalette::Light));
+            painter.drawText(textRect.translated(1, 1), flags, text);
+            painter.setPen(pal.color(QPalette::Dark));
+            painter.drawText(textRect, flags, text);
+        }
+        painter.restore();
+    }
+}
+
+void StatusBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    scheduleClockTick();
+}
+
+void StatusBar::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_clock.stop();
+}
+
+bool StatusBar::hasClockPanel() const
+{
+    for (const Panel& p : m_panels) {
+        if (p.style != PanelStyle::Text)
+            return true;
+    }
+    return false;
+}
+
+void StatusBar::scheduleClockTick()
+{
+    if (!hasClockPanel())
+        return;
+    // Wake at the next boundary the shown texts can change at: the next
+    // second when the time shows seconds, otherwise the next minute.
+    const bool seconds = timeFormat().contains(u's');
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime t = now.time();
+    qint64 msecs = 1000 - t.msec();
+    if (!seconds)
+        msecs += qint64(59 - t.second()) * 1000;
+    m_clock.start(std::chrono::milliseconds(msecs) + kTickSlack);
+}
+
+void StatusBar::clockTick()
+{
+    for (int i = 1; i <= panelCount(); ++i) {
+        if (m_panels[i - 1].style != PanelStyle::Text)
+            update(panelRect(i));
+    }
+    scheduleClockTick();
+}
+
+} // namespace kelvaro

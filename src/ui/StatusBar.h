@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+namespace kelvaro {
+
+// A status bar with a fixed list of panels, numbered from 1 at the left.
+// Text panels show their text, dimmed while disabled; date and time panels
+// show the current date and time in the locale's short formats and keep
+// themselves current.
+class StatusBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class PanelStyle { Text, Date, Time };
+
+    struct Panel
+    {
+        int widthTwips = 0;
+        PanelStyle style = PanelStyle::Text;
+        QString text;
+        bool enabled = true;
+    };
+
+    explicit StatusBar(const QList<Panel>& panels, QWidget* parent = nullptr);
+
+    int panelCount() const { return int(m_panels.size()); }
+    // Panel numbers outside 1..panelCount() are ignored. Both only schedule
+    // a repaint, so the change shows at the next pass of the event loop,
+    // also one that a running call yields to.
+    void setPanelText(int panel, const QString& text);
+    void setPanelEnabled(int panel, bool enabled);
+
+    // What the panel shows now: its text, or the current date or time.
+    QString panelText(int panel) const;
+    bool isPanelEnabled(int panel) const;
+    QRect panelRect(int panel) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool hasClockPanel() const;
+    void scheduleClockTick();
+    void clockTick();
+
+    QList<Panel> m_panels;
+    QTimer m_clock;
+};
+
+} // namespace kelvaro
