@@ -35,7 +35,20 @@ public:
         stop(CallTimer::Settle);
     }
 
-    void setTickHandler(TickHandler handler) { m_onTick = std::move(handler); }
+    // The owner lets a call that goes clear only its own handler, not the
+    // one a newer call installed on the same timers.
+    void setTickHandler(TickHandler handler, const void* owner)
+    {
+        m_onTick = std::move(handler);
+        m_owner = owner;
+    }
+    void clearTickHandler(const void* owner)
+    {
+        if (m_owner != owner)
+            return;
+        m_onTick = nullptr;
+        m_owner = nullptr;
+    }
 
 protected:
     void tick(CallTimer timer)
@@ -46,6 +59,7 @@ protected:
 
 private:
     TickHandler m_onTick;
+    const void* m_owner = nullptr;
 };
 
 } // namespace kelvaro

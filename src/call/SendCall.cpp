@@ -73,12 +73,12 @@ SendCall::SendCall(SharedState& state, SettingsStore& store, ModemPort& port, Ca
     : m_state(state), m_store(store), m_port(port), m_timers(timers), m_pump(pump), m_clock(clock),
       m_view(view), m_boxes(boxes), m_sendLogPath(SendLog::defaultPath())
 {
-    m_timers.setTickHandler([this](CallTimer timer) { onTick(timer); });
+    m_timers.setTickHandler([this](CallTimer timer) { onTick(timer); }, this);
 }
 
 SendCall::~SendCall()
 {
-    m_timers.setTickHandler({});
+    m_timers.clearTickHandler(this);
 }
 
 QString SendCall::countdownText(int seconds)
