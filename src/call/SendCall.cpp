@@ -30,9 +30,8 @@ constexpr int kAttempts = 5;
 constexpr qint16 kAbort = -1;
 // A message without an end marker runs past the last element.
 constexpr int kSubscriptOutOfRange = 9;
-// The reply buffer is searched whole on every poll; a modem that floods
-// must not make that grow without end. Only the tail can still complete a
-// token, since the head was searched already.
+// A modem that floods must not make the reply buffer grow without end.
+// Only its tail can still complete a token; the head was searched already.
 constexpr qsizetype kReplyLimit = 64 * 1024;
 constexpr qsizetype kReplyTail = 16;
 
@@ -137,11 +136,22 @@ void SendCall::Command2_Click()
 
 // ---- the exchange ----
 
-void SendCall::appendReply(QString& reply)
+qsizetype SendCall::appendReply(QString& reply)
 {
+    const qsizetype searchedUpTo = reply.size();
     reply += m_port.readAll();
-    if (reply.size() > kReplyLimit)
-        reply = reply.right(kReplyTail);
+    if (reply.size() <= kReplyLimit)
+        return searchedUpTo;
+    const qsizetype dropped = reply.size() - kReplyTail;
+    reply = reply.right(kReplyTail);
+    return qMax<qsizetype>(0, searchedUpTo - dropped);
+}
+
+bool SendCall::arrived(const QString& reply, qsizetype searchedUpTo, const QString& token)
+{
+    // What was searched before held no token, or the wait would be over;
+    // only a token that ends in the new text can be new.
+    return reply.indexOf(token, qMax<qsizetype>(0, searchedUpTo - token.size() + 1)) >= 0;
 }
 
 SendCall::Outcome SendCall::retriedExchange(const QString& command, int commandNumber)
@@ -168,9 +178,9 @@ SendCall::Outcome SendCall::retriedExchange(const QString& command, int commandN
         m_pump.yieldOnce();
         if (m_state.AbortRequested == kAbort)
             return Outcome::Aborted;
-        appendReply(m_state.ModemReply);
+        const qsizetype searched = appendReply(m_state.ModemReply);
         // Only "OK" ends an attempt early; anything else waits out its 3 s.
-        if (m_state.ModemReply.contains(kOkToken)) {
+        if (arrived(m_state.ModemReply, searched, kOkToken)) {
             result = true;
             break;
         }
@@ -205,17 +215,17 @@ SendCall::Outcome SendCall::timedExchange(const QString& line, QString& reply,
         m_pump.yieldOnce();
         if (m_state.AbortRequested == kAbort)
             return Outcome::Aborted;
-        appendReply(reply);
+        const qsizetype searched = appendReply(reply);
         // Tokens before the count: a reply in the last poll still wins.
-        if (reply.contains(kOkToken)) {
+        if (arrived(reply, searched, kOkToken)) {
             m_timers.stop(CallTimer::Countdown);
             m_state.TimeoutCount = kReplySeconds;
             m_view.setPanelText(4, countdownText(kReplySeconds));
             return Outcome::Ok;
         }
-        if (reply.contains(kNoCarrierToken))
+        if (arrived(reply, searched, kNoCarrierToken))
             return Outcome::NoCarrier;
-        if (reply.contains(kErrorToken))
+        if (arrived(reply, searched, kErrorToken))
             return Outcome::Error;
         if (m_state.TimeoutCount < 1)
             return Outcome::TimedOut;

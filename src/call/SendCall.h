@@ -93,7 +93,10 @@ private:
                                        const QString& failedTitle, const QString& timeoutTitle);
     void failConnect(const QString& text, const QString& title);
 
-    void appendReply(QString& reply);
+    // Appends what has arrived; returns how much of the buffer had been
+    // searched before.
+    qsizetype appendReply(QString& reply);
+    static bool arrived(const QString& reply, qsizetype searchedUpTo, const QString& token);
     void onTick(CallTimer timer);
 
     SharedState& m_state;
