@@ -1,6 +1,7 @@
 #include "Form3.h"
 
 #include "Boxes.h"
+#include "FrameLook.h"
 #include "GothicFonts.h"
 #include "KelvaroVersion.h"
 #include "ProgramStarter.h"
@@ -66,6 +67,7 @@ Form3::Form3(SharedState& state, Boxes& boxes, QWidget* parent)
       m_sysInfo(*m_ownSysInfo)
 {
     createControls();
+    applyFrameLook(this);
     Form_Load();
 }
 
@@ -73,6 +75,7 @@ Form3::Form3(SharedState& state, Boxes& boxes, SystemInfoStarter& sysInfo, QWidg
     : QDialog(parent), m_state(state), m_boxes(boxes), m_sysInfo(sysInfo)
 {
     createControls();
+    applyFrameLook(this);
     Form_Load();
 }
 

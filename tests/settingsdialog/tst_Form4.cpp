@@ -524,6 +524,12 @@ void TestForm4::captionsFontsAndTabOrder()
     QCOMPARE(f.combo("PortNumber")->font().family(), QStringLiteral("ＭＳ ゴシック"));
     QCOMPARE(f.combo("DialKind")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(f.combo("DialKind")->font().pointSizeF(), 12.0);
+    // Controls without a font of their own keep the window's, and the
+    // device list's line edit the list's, whatever the frames' style sheet.
+    QCOMPARE(f.isdn()->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(f.control<QWidget>("Label1")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(f.combo("PortDevice")->lineEdit()->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    QCOMPARE(f.combo("PortDevice")->lineEdit()->font().pointSizeF(), 12.0);
     QCOMPARE(f.control<QPushButton>("Command1")->text(), QStringLiteral("戻る(&B)"));
     QCOMPARE(f.control<QPushButton>("Command2_1")->text(), QStringLiteral("クリア(&D)"));
     QCOMPARE(f.isdn()->text(), QStringLiteral(" ＃ を付加して発信"));

@@ -1,6 +1,7 @@
 #include "Form4.h"
 
 #include "Boxes.h"
+#include "FrameLook.h"
 #include "GothicFonts.h"
 #include "KeyPressFilter.h"
 #include "LineKinds.h"
@@ -94,6 +95,7 @@ Form4::Form4(SharedState& state, SettingsStore& store, Boxes& boxes, QWidget* pa
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(pGothicFont(9));
     createControls();
+    applyFrameLook(this);
     setTabOrder();
     Form_Load();
 }
