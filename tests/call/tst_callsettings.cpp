@@ -1,0 +1,184 @@
+#include "CallSettings.h"
+#include "CodedError.h"
+#include "SettingsStore.h"
+#include "SharedState.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvaro;
+
+class TestCallSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyStoreGivesDefaults();
+    void storedValuesReplaceLastCall();
+    void numbers_data();
+    void numbers();
+    void overflow_data();
+    void overflow();
+    void prefixes_data();
+    void prefixes();
+};
+
+void TestCallSettings::emptyStoreGivesDefaults()
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
+    SharedState state;
+    state.DialCommand = QStringLiteral("ATDT");
+    state.WaitTimeSetting[0] = 42;
+    LoadCallSettings(store, state);
+    QCOMPARE(state.PortNumberSetting, qint16(1));
+    QCOMPARE(state.LineKindSetting, QStringLiteral("0"));
+    QCOMPARE(state.OutsideNumberSetting, QString());
+    QCOMPARE(state.SharpPlusSetting, QStringLiteral("False"));
+    QCOMPARE(state.AddATSetting[0], QString());
+    QCOMPARE(state.AddATSetting[1], QString());
+    for (int i = 1; i <= 5; ++i)
+        QCOMPARE(state.WaitTimeSetting[static_cast<size_t>(i)], qint16(99));
+    QCOMPARE(state.WaitTimeSetting[0], qint16(42)); // never touched
+    QCOMPARE(state.DialCommand, QString());
+    QCOMPARE(state.LoopIndex, 6);
+}
+
+void TestCallSettings::storedValuesReplaceLastCall()
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
+    store.WriteSetting(QStringLiteral("PortNumber"), QStringLiteral("Value"), QStringLiteral("4"));
+    store.WriteSetting(QStringLiteral("DialKind"), QStringLiteral("Value"), QStringLiteral("3"));
+    store.WriteSetting(QStringLiteral("OutSideNumber"), QStringLiteral("String"),
+                       QStringLiteral("0"));
+    store.WriteSetting(QStringLiteral("SharpPlus"), QStringLiteral("Value"),
+                       QStringLiteral("true"));
+    store.WriteSetting(QStringLiteral("AddATCommand"), QStringLiteral("AT1"), QStringLiteral("M0"));
+    store.WriteSetting(QStringLiteral("WaitTime"), QStringLiteral("Value3"), QStringLiteral("7"));
+    SharedState state;
+    state.AddATSetting[0] = QStringLiteral("left from the last call");
+    LoadCallSettings(store, state);
+    QCOMPARE(state.PortNumberSetting, qint16(4));
+    QCOMPARE(state.LineKindSetting, QStringLiteral("3"));
+    QCOMPARE(state.OutsideNumberSetting, QStringLiteral("0"));
+    QCOMPARE(state.SharpPlusSetting, QStringLiteral("true")); // kept as stored
+    QCOMPARE(state.AddATSetting[0], QString());
+    QCOMPARE(state.AddATSetting[1], QStringLiteral("M0"));
+    QCOMPARE(state.WaitTimeSetting[3], qint16(7));
+    QCOMPARE(state.WaitTimeSetting[4], qint16(99));
+}
+
+void TestCallSettings::numbers_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("digits") << "15" << 15;
+    QTest::newRow("not a number") << "abc" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("2.5 rounds to even") << "2.5" << 2;
+    QTest::newRow("3.5 rounds to even") << "3.5" << 4;
+    QTest::newRow("leading blanks") << "  8" << 8;
+    QTest::newRow("stops at a letter") << "12s" << 12;
+    QTest::newRow("largest") << "32767" << 32767;
+}
+
+void TestCallSettings::numbers()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, value);
+
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
+    store.WriteSetting(QStringLiteral("PortNumber"), QStringLiteral("Value"), stored);
+    store.WriteSetting(QStringLiteral("WaitTime"), QStringLiteral("Value5"), stored);
+    SharedState state;
+    LoadCallSettings(store, state);
+    QCOMPARE(int(state.PortNumberSetting), value);
+    QCOMPARE(int(state.WaitTimeSetting[5]), value);
+}
+
+void TestCallSettings::overflow_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("portRead");
+
+    QTest::newRow("port") << "PortNumber/Value"
+                          << "32768" << false;
+    QTest::newRow("wait 1") << "WaitTime/Value1"
+                            << "-40000" << true;
+    QTest::newRow("wait 4 rounds over") << "WaitTime/Value4"
+                                        << "32767.5" << true;
+}
+
+void TestCallSettings::overflow()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(bool, portRead);
+
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
+    store.WriteSetting(key.section(u'/', 0, 0), key.section(u'/', 1), stored);
+    SharedState state;
+    int code = 0;
+    try {
+        LoadCallSettings(store, state);
+    } catch (const CodedError& error) {
+        code = error.code();
+    }
+    QCOMPARE(code, kOverflowErrorCode);
+    QCOMPARE(state.PortNumberSetting, portRead ? qint16(1) : qint16(0));
+}
+
+void TestCallSettings::prefixes_data()
+{
+    QTest::addColumn<QString>("lineKind");
+    QTest::addColumn<QString>("dialStep");
+    QTest::addColumn<QString>("connectSteps");
+
+    QTest::newRow("0 tone") << "0"
+                            << "ATDT"
+                            << "ATDT";
+    QTest::newRow("1 pulse") << "1"
+                             << "ATDP"
+                             << "ATDT";
+    QTest::newRow("2 data/fax card") << "2"
+                                     << "ATDV"
+                                     << "ATD";
+    QTest::newRow("3 data/fax adapter") << "3"
+                                        << "ATDV"
+                                        << "AT#STX=";
+    QTest::newRow("4 digital, voice") << "4"
+                                      << "ATDV"
+                                      << "ATD";
+    QTest::newRow("5 digital, no voice") << "5"
+                                         << "ATD"
+                                         << "ATD";
+    QTest::newRow("6") << "6"
+                       << ""
+                       << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("older form T") << "T"
+                                  << ""
+                                  << "";
+    QTest::newRow("00") << "00"
+                        << ""
+                        << "";
+}
+
+void TestCallSettings::prefixes()
+{
+    QFETCH(QString, lineKind);
+    QFETCH(QString, dialStep);
+    QFETCH(QString, connectSteps);
+    QCOMPARE(dialStepPrefix(lineKind), dialStep);
+    QCOMPARE(connectStepPrefix(lineKind), connectSteps);
+}
+
+QTEST_GUILESS_MAIN(TestCallSettings)
+#include "tst_callsettings.moc"
