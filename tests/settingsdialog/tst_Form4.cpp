@@ -1,6 +1,6 @@
 #include "Beep.h"
 #include "Form4.h"
-#include "PortDevice.h"
+#include "PortDeviceSetting.h"
 #include "RecordingBoxes.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
@@ -491,6 +491,14 @@ void TestForm4::portDevicePerPort()
     QCOMPARE(device->currentText(), QStringLiteral("/dev/ttyUSB0"));
     f.choose(port, 4);
     QCOMPARE(device->currentText(), QStringLiteral("/tmp/modem"));
+
+    // An emptied device is written empty and means the default again.
+    device->clearEditText();
+    QCOMPARE(stored("PortDevice", "COM5"), QString(""));
+    QCOMPARE(readPortDevice(f.store, 5), defaultPortDevice(5));
+    f.choose(port, 1);
+    f.choose(port, 4);
+    QCOMPARE(device->currentText(), defaultPortDevice(5));
 }
 
 void TestForm4::captionsFontsAndTabOrder()

@@ -6,7 +6,7 @@
 #include "KeyPressFilter.h"
 #include "LineKinds.h"
 #include "NumberConversion.h"
-#include "PortDevice.h"
+#include "PortDeviceSetting.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
 #include "TextLengthValidator.h"

@@ -1,4 +1,4 @@
-#include "PortDevice.h"
+#include "PortDeviceSetting.h"
 
 #include "SettingsStore.h"
 
@@ -23,11 +23,8 @@ QString defaultPortDevice(int port)
 QString readPortDevice(const SettingsStore& store, int port)
 {
     const QString value =
-        store.ReadSetting(QString::fromLatin1(kPortDeviceSection), portDeviceKey(port),
-                          QString::fromLatin1(SettingsStore::kMissing));
-    if (value == QLatin1String(SettingsStore::kMissing))
-        return defaultPortDevice(port);
-    return value;
+        store.ReadSetting(QString::fromLatin1(kPortDeviceSection), portDeviceKey(port), QString());
+    return value.isEmpty() ? defaultPortDevice(port) : value;
 }
 
 void writePortDevice(SettingsStore& store, int port, const QString& device)
