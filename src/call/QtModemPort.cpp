@@ -209,6 +209,10 @@ void QtModemPort::onError(QSerialPort::SerialPortError error)
         return;
     if (m_pendingFailure == 0) {
         m_pendingFailure = failureCodeOf(error);
+        // An unplugged adapter or a closed pseudo-terminal takes its
+        // device node along; Qt calls that a read or write error.
+        if (!QFileInfo::exists(m_device))
+            m_pendingFailure = kPortDeviceLost;
         m_pendingText = m_device + QStringLiteral(": ") + m_port.errorString();
     }
 }
