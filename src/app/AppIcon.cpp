@@ -7,14 +7,17 @@ namespace kelvaro {
 
 namespace {
 
-// Drawn on a 32-unit grid and scaled, so both sizes show the same picture.
+// Drawn on a 32-unit grid with even coordinates only, so the 16 x 16
+// image halves every shape to whole pixels and stays crisp.
 QPixmap pagerImage(int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.scale(size / 32.0, size / 32.0);
+    const int u2 = size / 16; // pixels per two grid units
+    auto cell = [&](int x, int y, int w, int h, const QColor& colour) {
+        p.fillRect(x / 2 * u2, y / 2 * u2, w / 2 * u2, h / 2 * u2, colour);
+    };
 
     const QColor navy(0x00, 0x00, 0x80);
     const QColor green(0x00, 0x80, 0x00);
@@ -23,28 +26,22 @@ QPixmap pagerImage(int size)
     const QColor red(0xFF, 0x00, 0x00);
     const QColor black(0x00, 0x00, 0x00);
 
-    // Body.
-    p.setPen(QPen(black, 1));
-    p.setBrush(navy);
-    p.drawRect(1, 10, 26, 19);
-    // Display with two lines of "characters".
-    p.setBrush(green);
-    p.drawRect(4, 13, 16, 8);
-    p.setPen(Qt::NoPen);
-    p.setBrush(lime);
-    for (int x = 6; x < 19; x += 3) {
-        p.drawRect(x, 15, 2, 2);
-        p.drawRect(x, 18, 2, 2);
+    // Body and its outline.
+    cell(0, 12, 28, 18, black);
+    cell(2, 14, 24, 14, navy);
+    // Display with two lines of characters.
+    cell(4, 16, 14, 10, black);
+    cell(4, 16, 12, 8, green);
+    for (int x = 6; x < 16; x += 4) {
+        cell(x, 18, 2, 2, lime);
+        cell(x, 22, 2, 2, lime);
     }
     // Key.
-    p.setPen(QPen(black, 1));
-    p.setBrush(yellow);
-    p.drawRect(22, 15, 3, 6);
-    // Tones leaving the pager.
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(red, 2));
-    p.drawArc(QRectF(18, 2, 8, 8), 0, 90 * 16);
-    p.drawArc(QRectF(16, 0, 14, 12), 10 * 16, 70 * 16);
+    cell(20, 18, 4, 6, yellow);
+    // Tones leaving the pager: three steps of a rising signal.
+    cell(18, 6, 2, 4, red);
+    cell(22, 4, 2, 6, red);
+    cell(26, 0, 2, 10, red);
     p.end();
     return pixmap;
 }

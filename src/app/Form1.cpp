@@ -366,8 +366,11 @@ void Form1::SendDialNumber_GotFocus()
     // Clearing empties the typed text too, so a number typed before the
     // field lost the focus is gone.
     m_sendDialNumber->clear();
-    m_sendDialNumber->clearEditText();
     m_sendDialNumber->addItems(DestinationNumberField::recentNumbers(m_store));
+    // Adding to an empty list selects the first entry; the list only
+    // offers the numbers, the field stays empty.
+    m_sendDialNumber->setCurrentIndex(-1);
+    m_sendDialNumber->clearEditText();
 }
 
 bool Form1::SendDialNumber_KeyPress(const QKeyEvent& key)

@@ -14,7 +14,7 @@ namespace kelvaro {
 namespace {
 
 constexpr int kPanelGap = 2;
-constexpr int kTextIndent = 3;
+constexpr int kTextIndent = 2;
 // Wakes a little after the boundary so the new second or minute is shown.
 constexpr std::chrono::milliseconds kTickSlack{20};
 
@@ -22,6 +22,11 @@ QString timeFormat()
 {
     return QLocale().timeFormat(QLocale::ShortFormat);
 }
+
+// Numeric forms, widest first, for a locale whose short format is wider
+// than its panel.
+const QStringList kCompactDates = {QStringLiteral("yyyy/MM/dd"), QStringLiteral("yy/MM/dd")};
+const QStringList kCompactTimes = {QStringLiteral("H:mm")};
 
 } // namespace
 
@@ -54,15 +59,37 @@ QString StatusBar::panelText(int panel) const
     if (panel < 1 || panel > panelCount())
         return {};
     const Panel& p = m_panels[panel - 1];
+    const QLocale locale;
+    QStringList candidates;
     switch (p.style) {
     case PanelStyle::Text:
+        return p.text;
+    case PanelStyle::Date: {
+        const QDate today = QDate::currentDate();
+        candidates.append(locale.toString(today, QLocale::ShortFormat));
+        for (const QString& format : kCompactDates)
+            candidates.append(locale.toString(today, format));
         break;
-    case PanelStyle::Date:
-        return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-    case PanelStyle::Time:
-        return QLocale().toString(QTime::currentTime(), timeFormat());
     }
-    return p.text;
+    case PanelStyle::Time: {
+        const QTime now = QTime::currentTime();
+        candidates.append(locale.toString(now, timeFormat()));
+        for (const QString& format : kCompactTimes)
+            candidates.append(locale.toString(now, format));
+        break;
+    }
+    }
+    for (const QString& text : candidates) {
+        if (fitsPanel(panel, text))
+            return text;
+    }
+    return candidates.last();
+}
+
+bool StatusBar::fitsPanel(int panel, const QString& text) const
+{
+    const int room = twipsToPixels(m_panels[panel - 1].widthTwips, this) - kTextIndent - 2;
+    return fontMetrics().horizontalAdvance(text) <= room;
 }
 
 bool StatusBar::isPanelEnabled(int panel) const

@@ -8,8 +8,8 @@ namespace kelvaro {
 
 // A status bar with a fixed list of panels, numbered from 1 at the left.
 // Text panels show their text, dimmed while disabled; date and time panels
-// show the current date and time in the locale's short formats and keep
-// themselves current.
+// show the current date and time in the locale's short formats (a compact
+// numeric form when that would not fit) and keep themselves current.
 class StatusBar : public QWidget
 {
     Q_OBJECT
@@ -47,6 +47,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    bool fitsPanel(int panel, const QString& text) const;
     bool hasClockPanel() const;
     void scheduleClockTick();
     void clockTick();

@@ -3,10 +3,10 @@
 #include "SharedState.h"
 #include "StartupSettingsCheck.h"
 #include "StatusPanels.h"
+#include "StoreChanges.h"
 #include "TestConfigHome.h"
 
 #include <QMap>
-#include <QSettings>
 #include <QTest>
 #include <optional>
 
@@ -35,19 +35,9 @@ public:
     QMap<int, bool> enabled_;
 };
 
-// "Section/Key=value" writes a key, "-Section/Key" removes it.
 void apply(const QStringList& changes)
 {
-    QSettings raw(test::storeFile(), QSettings::IniFormat);
-    for (const QString& change : changes) {
-        if (change.startsWith(u'-')) {
-            raw.remove(change.mid(1));
-        } else {
-            const qsizetype eq = change.indexOf(u'=');
-            raw.setValue(change.left(eq), change.mid(eq + 1));
-        }
-    }
-    raw.sync();
+    test::applyStoreChanges(changes);
 }
 
 } // namespace

@@ -14,8 +14,8 @@ using Style = StatusBar::PanelStyle;
 QList<StatusBar::Panel> threePanels()
 {
     return {{1200, Style::Text, QStringLiteral("COM1"), true},
-            {1200, Style::Date, {}, true},
-            {1200, Style::Time, {}, true}};
+            {3000, Style::Date, {}, true},
+            {3000, Style::Time, {}, true}};
 }
 
 // Counts the repaints a widget gets.
@@ -49,6 +49,7 @@ private slots:
     void disabledPanelIsDimmed();
     void newTextIsPaintedByTheEventLoop();
     void dateAndTimePanelsShowTheClock();
+    void clockTextFitsANarrowPanel();
 };
 
 void TestStatusBar::textAndEnabledStatePerPanel()
@@ -130,6 +131,28 @@ void TestStatusBar::dateAndTimePanelsShowTheClock()
     // The system never writes them.
     bar.setPanelText(2, QStringLiteral("x"));
     QVERIFY(bar.panelText(2) != QStringLiteral("x"));
+}
+
+void TestStatusBar::clockTextFitsANarrowPanel()
+{
+    // A locale with long short formats: "20 Dec 2026" and seconds.
+    QLocale::setDefault(QLocale::c());
+    StatusBar wide({{3000, Style::Date, {}, true}, {3000, Style::Time, {}, true}});
+    StatusBar narrow({{950, Style::Date, {}, true}, {650, Style::Time, {}, true}});
+
+    for (int panel = 1; panel <= 2; ++panel) {
+        const QFontMetrics metrics = narrow.fontMetrics();
+        const QString shown = narrow.panelText(panel);
+        QVERIFY2(metrics.horizontalAdvance(shown) < narrow.panelRect(panel).width(),
+                 qPrintable(shown));
+        QVERIFY2(metrics.horizontalAdvance(wide.panelText(panel)) >=
+                     narrow.panelRect(panel).width(),
+                 qPrintable(wide.panelText(panel)));
+    }
+    // Still the day and the minute.
+    QVERIFY(narrow.panelText(1).contains(QString::number(QDate::currentDate().day())));
+    QVERIFY(narrow.panelText(2).contains(QTime::currentTime().toString(QStringLiteral("mm"))));
+    QLocale::setDefault(QLocale::system());
 }
 
 QTEST_MAIN(TestStatusBar)

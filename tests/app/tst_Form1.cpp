@@ -1,0 +1,733 @@
+#include "Beep.h"
+#include "Form1.h"
+#include "RecordingBoxes.h"
+#include "SendRequest.h"
+#include "SettingsStore.h"
+#include "SharedState.h"
+#include "StatusBar.h"
+#include "StoreChanges.h"
+#include "TestConfigHome.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace kelvaro;
+
+namespace {
+
+const QString kFullWidthSpace(QChar(0x3000));
+
+QString repeated(const QString& text, int times)
+{
+    return text.repeated(times);
+}
+
+QByteArray storeBytes()
+{
+    QFile file(test::storeFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A modal dialog that closes itself as soon as its event loop runs, so a
+// test sees a real window of ours open and close.
+void execSelfClosingDialog(QWidget& parent)
+{
+    QDialog dialog(&parent);
+    QTimer::singleShot(0, &dialog, &QDialog::accept);
+    dialog.exec();
+}
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void paletteInsertsAtTheCaret_data();
+    void paletteInsertsAtTheCaret();
+    void paletteBeepsAtTwenty_data();
+    void paletteBeepsAtTwenty();
+    void nineteenThenTwentyThenBeep();
+    void bsRemovesTheLastCharacter_data();
+    void bsRemovesTheLastCharacter();
+    void clearEmptiesTheMessage();
+    void paletteSets();
+
+    void sendRefused_data();
+    void sendRefused();
+    void tooLongMessageIsReportedBeforeTheSettings();
+    void sendAccepted_data();
+    void sendAccepted();
+
+    void destinationKeyFilter_data();
+    void destinationKeyFilter();
+    void destinationInputMethodFilter_data();
+    void destinationInputMethodFilter();
+    void destinationRefill_data();
+    void destinationRefill();
+    void typedNumberIsGoneAfterLeavingTheField();
+
+    void storedCentreIsSelected_data();
+    void storedCentreIsSelected();
+    void chosenCentreComesBackOnAFreshWindow();
+
+    void activationRunsOnlyWhenOurWindowBringsItBack();
+    void exitEndsTheProgram();
+
+private:
+    Form1& showForm();
+    template <typename T> T* child(const QString& name) const
+    {
+        T* widget = m_form->findChild<T*>(name);
+        if (!widget)
+            qFatal("no child %s", qPrintable(name));
+        return widget;
+    }
+    QLineEdit* message() const { return child<QLineEdit>("Message"); }
+    QComboBox* destination() const { return child<QComboBox>("SendDialNumber"); }
+    QComboBox* position() const { return child<QComboBox>("Position"); }
+    QPushButton* palette(int k) const { return child<QPushButton>(QString("Command[%1]").arg(k)); }
+    QPushButton* command1(int i) const
+    {
+        return child<QPushButton>(QString("Command1[%1]").arg(i));
+    }
+    void selectInMessage(const QString& text, int start, int length);
+    // On the round mark: beside a short caption is outside the button.
+    void clickOption(int i) const
+    {
+        auto* option = child<QRadioButton>(QString("CharPalet[%1]").arg(i));
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+    }
+
+    std::unique_ptr<SettingsStore> m_store;
+    SharedState m_state;
+    test::RecordingBoxes m_boxes;
+    std::unique_ptr<Form1> m_form;
+    Form1::Openers m_openers;
+    int m_beeps = 0;
+    int m_connectionShown = 0;
+    bool m_hiddenWhenConnectionShown = false;
+};
+
+void TestForm1::initTestCase()
+{
+    test::useFreshConfigHome();
+    setBeepHandler([this] { ++m_beeps; });
+}
+
+void TestForm1::init()
+{
+    test::clearStore();
+    m_state = SharedState{};
+    m_boxes.clear();
+    m_beeps = 0;
+    m_connectionShown = 0;
+    m_hiddenWhenConnectionShown = false;
+    m_openers = {};
+    m_openers.showConnectionWindow = [this](Form1& form) {
+        ++m_connectionShown;
+        m_hiddenWhenConnectionShown = !form.isVisible();
+    };
+}
+
+void TestForm1::cleanup()
+{
+    m_form.reset();
+    m_store.reset();
+}
+
+Form1& TestForm1::showForm()
+{
+    m_form.reset();
+    m_store = std::make_unique<SettingsStore>();
+    m_form = std::make_unique<Form1>(m_state, *m_store, m_boxes, m_openers);
+    m_form->show();
+    if (!QTest::qWaitForWindowActive(m_form.get()))
+        qFatal("main window not active");
+    // Let the activation run.
+    QCoreApplication::processEvents();
+    return *m_form;
+}
+
+void TestForm1::selectInMessage(const QString& text, int start, int length)
+{
+    message()->setFocus();
+    message()->setText(text);
+    if (length > 0)
+        message()->setSelection(start, length);
+    else
+        message()->setCursorPosition(start);
+}
+
+void TestForm1::paletteInsertsAtTheCaret_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QList<int>>("buttons");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("caret");
+
+    QTest::newRow("empty message") << "" << 0 << 0 << QList<int>{0} << "ア" << 1;
+    QTest::newRow("caret in the middle") << "アイウ" << 1 << 0 << QList<int>{5} << "アカイウ" << 2;
+    QTest::newRow("caret at the start") << "アイウ" << 0 << 0 << QList<int>{49} << "゜アイウ" << 1;
+    QTest::newRow("clicks go on at the caret")
+        << "アイウ" << 1 << 0 << QList<int>{5, 6, 7} << "アカキクイウ" << 4;
+    QTest::newRow("selection replaced") << "アイウエ" << 1 << 2 << QList<int>{10} << "アサエ" << 2;
+    QTest::newRow("whole text replaced") << "アイウ" << 0 << 3 << QList<int>{25} << "ハ" << 1;
+    QTest::newRow("selection replaced at 20 minus its length")
+        << repeated("ア", 19) << 0 << 19 << QList<int>{1} << "イ" << 1;
+}
+
+void TestForm1::paletteInsertsAtTheCaret()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QList<int>, buttons);
+    QFETCH(QString, expected);
+    QFETCH(int, caret);
+
+    showForm();
+    selectInMessage(text, start, length);
+    for (int k : buttons)
+        QTest::mouseClick(palette(k), Qt::LeftButton);
+
+    QCOMPARE(message()->text(), expected);
+    QCOMPARE(message()->cursorPosition(), caret);
+    QVERIFY(!message()->hasSelectedText());
+    QCOMPARE(QApplication::focusWidget(), palette(buttons.last()));
+    QCOMPARE(m_beeps, 0);
+}
+
+void TestForm1::paletteBeepsAtTwenty_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::newRow("caret") << 5 << 0;
+    QTest::newRow("selection") << 2 << 3;
+    QTest::newRow("everything selected") << 0 << 20;
+}
+
+void TestForm1::paletteBeepsAtTwenty()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    showForm();
+    const QString full = repeated("アイウエオ", 4);
+    selectInMessage(full, start, length);
+    QTest::mouseClick(palette(30), Qt::LeftButton);
+    QCOMPARE(m_beeps, 1);
+    QCOMPARE(message()->text(), full);
+}
+
+void TestForm1::nineteenThenTwentyThenBeep()
+{
+    showForm();
+    selectInMessage(repeated("ア", 19), 19, 0);
+    QTest::mouseClick(palette(1), Qt::LeftButton);
+    QCOMPARE(message()->text(), repeated("ア", 19) + "イ");
+    QCOMPARE(m_beeps, 0);
+    QTest::mouseClick(palette(2), Qt::LeftButton);
+    QCOMPARE(message()->text(), repeated("ア", 19) + "イ");
+    QCOMPARE(m_beeps, 1);
+}
+
+void TestForm1::bsRemovesTheLastCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty does nothing") << "" << 0 << 0 << "";
+    QTest::newRow("one character") << "ア" << 0 << 0 << "";
+    QTest::newRow("caret in the middle") << "アイウエ" << 1 << 0 << "アイウ";
+    QTest::newRow("selection at the start") << "アイウエ" << 0 << 2 << "アイウ";
+}
+
+void TestForm1::bsRemovesTheLastCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+    showForm();
+    selectInMessage(text, start, length);
+    QTest::mouseClick(child<QPushButton>("BS"), Qt::LeftButton);
+    QCOMPARE(message()->text(), expected);
+    QCOMPARE(message()->cursorPosition(), int(expected.size()));
+
+    // The next palette character goes to the end, where BS left the caret.
+    QTest::mouseClick(palette(0), Qt::LeftButton);
+    QCOMPARE(message()->text(), expected + "ア");
+}
+
+void TestForm1::clearEmptiesTheMessage()
+{
+    showForm();
+    selectInMessage("アイウ", 1, 1);
+    QTest::mouseClick(child<QPushButton>("Command2"), Qt::LeftButton);
+    QCOMPARE(message()->text(), QString());
+    QTest::mouseClick(palette(0), Qt::LeftButton);
+    QCOMPARE(message()->text(), QStringLiteral("ア"));
+}
+
+void TestForm1::paletteSets()
+{
+    showForm();
+    QCOMPARE(palette(5)->text(), QStringLiteral("カ"));
+    QCOMPARE(palette(25)->text(), QStringLiteral("ハ"));
+
+    clickOption(2);
+    QCOMPARE(palette(4)->text(), QStringLiteral("５"));
+    QCOMPARE(palette(9)->text(), QStringLiteral("０"));
+    for (int k : {10, 24, 25, 49})
+        QCOMPARE(palette(k)->text(), kFullWidthSpace);
+    selectInMessage("", 0, 0);
+    QTest::mouseClick(palette(10), Qt::LeftButton);
+    QTest::mouseClick(palette(9), Qt::LeftButton);
+    QTest::mouseClick(palette(49), Qt::LeftButton);
+    QCOMPARE(message()->text(), kFullWidthSpace + "０" + kFullWidthSpace);
+
+    clickOption(1);
+    QCOMPARE(palette(0)->text(), QStringLiteral("Ａ"));
+    QCOMPARE(palette(24)->text(), QStringLiteral("Ｙ"));
+    QCOMPARE(palette(25)->text(), QStringLiteral("Ｚ"));
+    QCOMPARE(palette(49)->text(), kFullWidthSpace);
+
+    clickOption(0);
+    QCOMPARE(palette(10)->text(), QStringLiteral("サ"));
+    QCOMPARE(palette(49)->text(), QStringLiteral("゜"));
+}
+
+void TestForm1::sendRefused_data()
+{
+    QTest::addColumn<int>("centre");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("box");
+
+    const QString badCharacter =
+        QStringLiteral("「　い　」はショートメッセージとして適切な文字ではありません．\r\r"
+                       "・　文字はすべて全角文字で入力してください．\r"
+                       "・　ひらがなは使えません．\r"
+                       "・　英文字は大文字を使用してください．");
+    const QString port = QStringLiteral("通信ポート番号の設定が不正です．");
+    const QString lineKind = QStringLiteral("回線種別の設定が不正です．");
+    const QString number = QStringLiteral("0312345678");
+
+    QTest::newRow("no centre, everything empty")
+        << -1 << ""
+        << "" << QStringList{"-PortNumber/Value"} << "接続先電話番号を指定してください．";
+    QTest::newRow("empty number") << 0 << ""
+                                  << "アイ" << QStringList{}
+                                  << "送信先電話番号を指定してください．";
+    QTest::newRow("carriage return in number")
+        << 0 << "0312\r34"
+        << "アイ" << QStringList{} << "送信先電話番号に使用できない文字が含まれています．";
+    QTest::newRow("DEL in number, before the message")
+        << 0 << "03\x7f"
+        << "" << QStringList{} << "送信先電話番号に使用できない文字が含まれています．";
+    QTest::newRow("number of spaces passes, empty message")
+        << 0 << "   "
+        << "" << QStringList{} << "ショートメッセージを指定してください．";
+    QTest::newRow("bad character before the settings")
+        << 0 << number << "アいウ" << QStringList{"-PortNumber/Value"} << badCharacter;
+    QTest::newRow("port 0") << 0 << number << "アイ" << QStringList{"PortNumber/Value=0"} << port;
+    QTest::newRow("port 9") << 0 << number << "アイ" << QStringList{"PortNumber/Value=9"} << port;
+    QTest::newRow("port empty") << 0 << number << "アイ" << QStringList{"PortNumber/Value="}
+                                << port;
+    QTest::newRow("port missing before line kind")
+        << 0 << number << "アイ" << QStringList{"-PortNumber/Value", "-DialKind/Value"} << port;
+    QTest::newRow("line kind missing")
+        << 0 << number << "アイ" << QStringList{"-DialKind/Value"} << lineKind;
+    QTest::newRow("line kind empty")
+        << 0 << number << "アイ" << QStringList{"DialKind/Value="} << lineKind;
+    QTest::newRow("wait 4 and 5 missing")
+        << 8 << number << "アイ" << QStringList{"-WaitTime/Value4", "-WaitTime/Value5"}
+        << "待ち時間 4 の値が不正です．";
+    QTest::newRow("wait 1 empty") << 0 << number << "アイ" << QStringList{"WaitTime/Value1="}
+                                  << "待ち時間 1 の値が不正です．";
+    QTest::newRow("wait 3 holds Nothing")
+        << 0 << number << "アイ" << QStringList{"WaitTime/Value3=Nothing"}
+        << "待ち時間 3 の値が不正です．";
+}
+
+void TestForm1::sendRefused()
+{
+    QFETCH(int, centre);
+    QFETCH(QString, number);
+    QFETCH(QString, text);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, box);
+
+    showForm();
+    test::applyStoreChanges(changes);
+    position()->setCurrentIndex(centre);
+    destination()->setEditText(number);
+    message()->setText(text);
+    m_boxes.clear();
+    const QByteArray before = storeBytes();
+
+    QTest::mouseClick(command1(0), Qt::LeftButton);
+
+    QCOMPARE(m_boxes.texts(), QStringList{box});
+    QCOMPARE(m_boxes.shown()[0].title, QStringLiteral("エラー"));
+    QCOMPARE(m_boxes.shown()[0].icon, BoxIcon::Exclamation);
+    QCOMPARE(m_boxes.shown()[0].buttons, BoxButtons::Ok);
+    QCOMPARE(m_state.BoxAnswer, kAnswerOk);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_connectionShown, 0);
+    QCOMPARE(storeBytes(), before);
+    QVERIFY(m_state.DestinationNumber.isEmpty());
+    QVERIFY(m_state.CenterDialNumber.isEmpty());
+    QCOMPARE(destination()->currentText(), number);
+    QCOMPARE(message()->text(), text);
+}
+
+void TestForm1::tooLongMessageIsReportedBeforeTheSettings()
+{
+    // The message box holds at most 20 characters, so this only reaches
+    // the check from the request itself.
+    SettingsStore store;
+    SendRequest request(store, m_state, m_boxes);
+    SendRequest::Input input;
+    input.centreIndex = 0;
+    input.centreEntry = QStringLiteral("北海道(030-77-161)");
+    input.destinationNumber = QStringLiteral("0312");
+    input.messageText = repeated("ア", 21);
+    QVERIFY(!request.run(input));
+    QCOMPARE(m_boxes.texts(), QStringList{"文字数が２０文字をオーバーしています．"});
+}
+
+void TestForm1::sendAccepted_data()
+{
+    QTest::addColumn<int>("centre");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("centreNumber");
+
+    QTest::newRow("first centre, port 10 passes")
+        << 0 << "090-1234-5678"
+        << "アイ１" << QStringList{"PortNumber/Value=10"} << "030-77-161";
+    QTest::newRow("mobile centre, number kept as typed")
+        << 8 << " (03)[12]-34 "
+        << "Ａ" << QStringList{"DialKind/Value=5"} << "161";
+    QTest::newRow("Okinawa, twenty characters, long waits")
+        << 7 << "1" << repeated("ア", 20) << QStringList{"WaitTime/Value1=99", "PortNumber/Value=8"}
+        << "030-79-161";
+}
+
+void TestForm1::sendAccepted()
+{
+    QFETCH(int, centre);
+    QFETCH(QString, number);
+    QFETCH(QString, text);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, centreNumber);
+
+    showForm();
+    test::applyStoreChanges(changes);
+    position()->setCurrentIndex(centre);
+    destination()->setEditText(number);
+    message()->setText(text);
+    m_boxes.clear();
+    const QByteArray before = storeBytes();
+
+    QTest::mouseClick(command1(0), Qt::LeftButton);
+
+    QCOMPARE(m_boxes.texts(), QStringList{});
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(m_connectionShown, 1);
+    QVERIFY(m_hiddenWhenConnectionShown);
+    QCOMPARE(m_state.CenterDialNumber, centreNumber);
+    QCOMPARE(m_state.DestinationNumber, number);
+    QCOMPARE(m_state.MessageText, text);
+    QCOMPARE(m_state.MessageCheckResult, QStringLiteral("Nothing"));
+    QCOMPARE(storeBytes(), before);
+}
+
+void TestForm1::destinationKeyFilter_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // after "12" was typed
+    QTest::addColumn<int>("beeps");
+
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("digit 0") << int(Qt::Key_0) << none << "0"
+                             << "120" << 0;
+    QTest::newRow("digit 9") << int(Qt::Key_9) << none << "9"
+                             << "129" << 0;
+    QTest::newRow("hyphen") << int(Qt::Key_Minus) << none << "-"
+                            << "12-" << 0;
+    QTest::newRow("(") << int(Qt::Key_ParenLeft) << none << "("
+                       << "12(" << 0;
+    QTest::newRow(")") << int(Qt::Key_ParenRight) << none << ")"
+                       << "12)" << 0;
+    QTest::newRow("[") << int(Qt::Key_BracketLeft) << none << "["
+                       << "12[" << 0;
+    QTest::newRow("]") << int(Qt::Key_BracketRight) << none << "]"
+                       << "12]" << 0;
+    QTest::newRow("back space") << int(Qt::Key_Backspace) << none << "\b"
+                                << "1" << 0;
+    QTest::newRow("full stop") << int(Qt::Key_Period) << none << "."
+                               << "12" << 1;
+    QTest::newRow("#") << int(Qt::Key_NumberSign) << none << "#"
+                       << "12" << 1;
+    QTest::newRow("*") << int(Qt::Key_Asterisk) << none << "*"
+                       << "12" << 1;
+    QTest::newRow(",") << int(Qt::Key_Comma) << none << ","
+                       << "12" << 1;
+    QTest::newRow("space") << int(Qt::Key_Space) << none << " "
+                           << "12" << 1;
+    QTest::newRow("letter") << int(Qt::Key_A) << none << "a"
+                            << "12" << 1;
+    QTest::newRow("full-width digit") << int(Qt::Key_unknown) << none << "１"
+                                      << "12" << 1;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << none << "\r"
+                           << "12" << 1;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << none << "\x1b"
+                            << "12" << 1;
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << "\x03"
+                            << "12" << 1;
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << "\x16"
+                            << "12" << 1;
+    QTest::newRow("Ctrl+V without text") << int(Qt::Key_V) << ctrl << ""
+                                         << "12" << 1;
+}
+
+void TestForm1::destinationKeyFilter()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QFETCH(int, beeps);
+
+    showForm();
+    QGuiApplication::clipboard()->setText(QStringLiteral("555"));
+    QComboBox* field = destination();
+    field->setFocus();
+    QTest::keyClicks(field, "12");
+    QCOMPARE(field->currentText(), QStringLiteral("12"));
+    QCOMPARE(m_beeps, 0);
+
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(field->currentText(), expected);
+    QCOMPARE(m_beeps, beeps);
+}
+
+void TestForm1::destinationInputMethodFilter_data()
+{
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("digits") << "34"
+                            << "1234" << 0;
+    QTest::newRow("full-width digits") << "３４"
+                                       << "12" << 1;
+    QTest::newRow("katakana") << "ア"
+                              << "12" << 1;
+}
+
+void TestForm1::destinationInputMethodFilter()
+{
+    QFETCH(QString, commit);
+    QFETCH(QString, expected);
+    QFETCH(int, beeps);
+    showForm();
+    QComboBox* field = destination();
+    field->setFocus();
+    QTest::keyClicks(field, "12");
+    QInputMethodEvent event;
+    event.setCommitString(commit);
+    QApplication::sendEvent(field, &event);
+    QCOMPARE(field->currentText(), expected);
+    QCOMPARE(m_beeps, beeps);
+}
+
+void TestForm1::destinationRefill_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("none stored") << QStringList{} << QStringList{};
+    QTest::newRow("gaps, empty and Nothing skipped")
+        << QStringList{"Recent/Number0=111", "Recent/Number1=", "Recent/Number2=Nothing",
+                       "Recent/Number3=333", "Recent/Number9=999"}
+        << QStringList{"111", "333", "999"};
+    QStringList all;
+    QStringList allNumbers;
+    for (int i = 0; i < 10; ++i) {
+        all.append(QString("Recent/Number%1=0%1-1").arg(i));
+        allNumbers.append(QString("0%1-1").arg(i));
+    }
+    QTest::newRow("all ten, newest first") << all << allNumbers;
+    QTest::newRow("any characters are listed")
+        << QStringList{"Recent/Number4=03.12 #9"} << QStringList{"03.12 #9"};
+}
+
+void TestForm1::destinationRefill()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, expected);
+    showForm();
+    test::applyStoreChanges(stored);
+    QComboBox* field = destination();
+    QCOMPARE(field->count(), 0);
+    field->setFocus();
+    QStringList items;
+    for (int i = 0; i < field->count(); ++i)
+        items.append(field->itemText(i));
+    QCOMPARE(items, expected);
+    QCOMPARE(field->currentText(), QString());
+}
+
+void TestForm1::typedNumberIsGoneAfterLeavingTheField()
+{
+    test::applyStoreChanges({"Recent/Number0=777"});
+    showForm();
+    QComboBox* field = destination();
+    QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, "0312");
+    QCOMPARE(field->currentText(), QStringLiteral("0312"));
+
+    QTest::mouseClick(message(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), message());
+    test::applyStoreChanges({"Recent/Number1=888"});
+    QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
+    QCOMPARE(field->currentText(), QString());
+    QCOMPARE(field->count(), 2);
+    QCOMPARE(field->itemText(0), QStringLiteral("777"));
+    QCOMPARE(field->itemText(1), QStringLiteral("888"));
+}
+
+void TestForm1::storedCentreIsSelected_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("first start") << QStringList{} << 0 << "0";
+    QTest::newRow("last centre") << QStringList{"Center/Position=8"} << 8 << "8";
+    QTest::newRow("nothing selected") << QStringList{"Center/Position=-1"} << -1 << "-1";
+    QTest::newRow("rounded number") << QStringList{"Center/Position=2.6"} << 3 << "3";
+    QTest::newRow("beyond the list") << QStringList{"Center/Position=12"} << -1 << "-1";
+    QTest::newRow("too big for a number") << QStringList{"Center/Position=99999"} << -1 << "-1";
+}
+
+void TestForm1::storedCentreIsSelected()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(int, selected);
+    QFETCH(QString, written);
+    test::applyStoreChanges(stored);
+    showForm();
+    QCOMPARE(position()->currentIndex(), selected);
+    QCOMPARE(m_store->ReadSetting("Center", "Position", "Nothing"), written);
+}
+
+void TestForm1::chosenCentreComesBackOnAFreshWindow()
+{
+    showForm();
+    QTest::keyClick(position(), Qt::Key_End);
+    QCOMPARE(position()->currentIndex(), 8);
+    QCOMPARE(m_store->ReadSetting("Center", "Position", "Nothing"), QStringLiteral("8"));
+
+    showForm();
+    QCOMPARE(position()->currentIndex(), 8);
+    QCOMPARE(position()->currentText(), QStringLiteral("携\u3000帯(161)"));
+}
+
+void TestForm1::activationRunsOnlyWhenOurWindowBringsItBack()
+{
+    qint16 dialogReadySeen = 99;
+    m_openers.execSettingsDialog = [&](Form1& form) {
+        dialogReadySeen = m_state.DialogReady;
+        execSelfClosingDialog(form);
+    };
+    m_openers.execAboutBox = [](Form1& form) { execSelfClosingDialog(form); };
+    // Without a line kind every activation warns, so the boxes count them.
+    m_store = std::make_unique<SettingsStore>();
+    m_form = std::make_unique<Form1>(m_state, *m_store, m_boxes, m_openers);
+    test::applyStoreChanges({"-DialKind/Value", "PortNumber/Value=4"});
+    const QString warning = QStringLiteral("回線種別を設定してください．");
+
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QTRY_COMPARE(m_boxes.shown().size(), 1);
+    QCOMPARE(m_boxes.texts(), QStringList{warning});
+    QCOMPARE(m_form->statusBar().panelText(1), QStringLiteral("COM4"));
+    QCOMPARE(m_form->statusBar().panelText(2), warning);
+
+    // Focus moving inside the window is no activation.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::mouseClick(message(), Qt::LeftButton);
+    QTest::mouseClick(palette(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_boxes.shown().size(), 1);
+
+    // Neither is coming back from another program.
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_boxes.shown().size(), 1);
+
+    // Our settings dialog closing is one, and it found DialogReady cleared.
+    m_state.DialogReady = -1;
+    QTest::mouseClick(command1(1), Qt::LeftButton);
+    QCOMPARE(dialogReadySeen, qint16(0));
+    QTRY_COMPARE(m_boxes.shown().size(), 2);
+
+    test::applyStoreChanges({"DialKind/Value=1"});
+    QTest::mouseClick(command1(3), Qt::LeftButton);
+    QTRY_COMPARE(m_boxes.shown().size(), 2);
+    QTRY_COMPARE(m_form->statusBar().panelText(2), QStringLiteral("一般電話回線（トーン）"));
+
+    // Shown again at the end of a call.
+    test::applyStoreChanges({"-DialKind/Value"});
+    m_form->hide();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_boxes.shown().size(), 2);
+    m_form->show();
+    QTRY_COMPARE(m_boxes.shown().size(), 3);
+    QCOMPARE(m_boxes.texts().last(), warning);
+}
+
+void TestForm1::exitEndsTheProgram()
+{
+    showForm();
+    QEventLoop loop;
+    QTimer::singleShot(0, this, [this] { QTest::mouseClick(command1(2), Qt::LeftButton); });
+    // Only reached when the exit button failed to end the loop.
+    QTimer::singleShot(std::chrono::seconds(10), &loop, [&loop] { loop.exit(99); });
+    QCOMPARE(loop.exec(), 0);
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_Form1.moc"
