@@ -124,7 +124,7 @@ private slots:
     void portOutsideListSelectsNothing();
     void portDevicePerPort();
     void captionsFontsAndTabOrder();
-    void backButtonClosesWithoutWriting();
+    void enterPressesFocusedButtonAndBackWritesNothing();
 };
 
 void TestForm4::emptyStoreWritesAndShowsFirstRunValues()
@@ -353,6 +353,10 @@ void TestForm4::keyFilters_data()
     // The commands have no filter.
     QTest::newRow("command letter") << "AddAT0"
                                     << "X" << int(Qt::Key_A) << "Xa" << false;
+    QTest::newRow("command return") << "AddAT0"
+                                    << "X" << int(Qt::Key_Return) << "X" << false;
+    QTest::newRow("command escape") << "AddAT1"
+                                    << "X" << int(Qt::Key_Escape) << "X" << false;
     QTest::newRow("command full stop") << "AddAT1"
                                        << "S7=" << int(Qt::Key_Period) << "S7=." << false;
 }
@@ -550,15 +554,23 @@ void TestForm4::captionsFontsAndTabOrder()
     }
 }
 
-void TestForm4::backButtonClosesWithoutWriting()
+void TestForm4::enterPressesFocusedButtonAndBackWritesNothing()
 {
     Fixture f;
     f.open();
+    // Enter presses the button that has the focus, as a click does.
+    auto* clear = f.control<QPushButton>("Command2_1");
+    clear->setFocus();
+    f.box("AddAT1")->setText("X");
+    QTest::keyClick(clear, Qt::Key_Return);
+    QCOMPARE(f.box("AddAT1")->text(), QString());
     const QByteArray before = [] {
         QFile file(test::storeFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    QTest::mouseClick(f.control<QPushButton>("Command1"), Qt::LeftButton);
+    auto* back = f.control<QPushButton>("Command1");
+    back->setFocus();
+    QTest::keyClick(back, Qt::Key_Return);
     QVERIFY(!f.dialog->isVisible());
     QFile file(test::storeFile());
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -149,6 +149,7 @@ void Form4::createControls()
         place(AddAT[i], 120, 240, 2775, 375);
         Command2[i] = new QPushButton(clearCaptions[i], commandFrames[i]);
         Command2[i]->setObjectName(QStringLiteral("Command2_%1").arg(i));
+        Command2[i]->setAutoDefault(false);
         place(Command2[i], 3000, 240, 855, 375);
     }
 
@@ -182,6 +183,7 @@ void Form4::createControls()
 
     Command1 = new QPushButton(QStringLiteral("戻る(&B)"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setAutoDefault(false);
     place(Command1, 2280, 4920, 1815, 375);
 
     m_deviceFrame = frame(this, QStringLiteral("通信ポートの装置"), QStringLiteral("DeviceFrame"));
@@ -242,12 +244,21 @@ bool Form4::event(QEvent* event)
 
 void Form4::keyPressEvent(QKeyEvent* event)
 {
-    // The dialog has no cancel button: Esc does not close it.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // The dialog has neither a default nor a cancel button: Enter presses
+    // only the button that has the focus, and Esc does nothing.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
         event->accept();
         return;
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
     }
-    QDialog::keyPressEvent(event);
 }
 
 void Form4::Form_Load()
