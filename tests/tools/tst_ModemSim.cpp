@@ -307,6 +307,48 @@ private slots:
         QVERIFY2(error.contains(errorPart), qPrintable(error));
     }
 
+    void callEnds_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("ended");
+
+        QTest::newRow("hang-up command") << QByteArray("ATH") << kOk << "ATH";
+        QTest::newRow("reset") << QByteArray("ATZ") << kOk << "ATZ";
+        QTest::newRow("dial without semicolon")
+            << QByteArray("ATDT99#") << kNoCarrier << "no carrier";
+    }
+
+    // A call also ends without closing the device; the next dial starts a new one.
+    void callEnds()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, ended);
+
+        ModemSimProcess sim;
+        QVERIFY(sim.start({}));
+        SimPort port;
+        QVERIFY(port.open(sim.device()));
+        QVERIFY(echoOff(port));
+        QVERIFY(runLines(port, {"ATDT" + kCentre + u';'}));
+        port.clear();
+        port.send(line);
+        QVERIFY(port.waitForExactly(reply));
+        QVERIFY(sim.waitForRecords(1));
+        QCOMPARE(sim.records().constFirst().value("ended").toString(), ended);
+        QCOMPARE(sim.records().constFirst().value("centre").toString(), kCentre);
+
+        // ATZ has switched the echo back on, ATH has not.
+        port.clear();
+        port.send("ATE0");
+        QTRY_VERIFY(port.received().endsWith(kOk));
+        QVERIFY(runLines(port, {"ATDT0120;"}));
+        port.close();
+        QVERIFY(sim.waitForRecords(2));
+        QCOMPARE(sim.records().at(1).value("centre").toString(), QStringLiteral("0120"));
+    }
+
     void callEndsBeforeTheDestination()
     {
         ModemSimProcess sim;
@@ -523,7 +565,7 @@ private slots:
         };
         QTRY_VERIFY(readLog().contains(u"hang-up"));
         const QString text = readLog();
-        const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ");
+        const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} ");
         QVERIFY2(
             text.contains(QRegularExpression(QStringLiteral("(?m)^") + stamp +
                                              QRegularExpression::escape("<- ATE0<CR>") + u'$')),

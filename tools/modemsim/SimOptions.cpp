@@ -14,12 +14,15 @@ const char* const kDescription =
     "record per telephone call. A call begins with the first dial and ends when\n"
     "the other side closes the device (the hang-up), or on ATH, ATZ, a dial\n"
     "without ';' (NO CARRIER), a vanish, or SIGTERM/SIGINT. Each opening of the\n"
-    "device starts from the default settings (echo on, verbose replies).\n"
+    "device starts from the default settings (echo on, verbose replies). A\n"
+    "connection without any dial makes no record.\n"
     "\n"
     "Commands end at CR (LF is ignored). OK: AT, E0/E1, Q0/Q1, V0/V1, Z, H, Xn,\n"
     "Mn, Ln, Sn=v, Sn?, In, &<letter>n (&F resets), several in one line.\n"
     "Dials: ATD, ATDT, ATDP, ATDV and AT#STX= with digits # * , - ( ) W; closed\n"
     "by ';' they answer OK after the dial time. ERROR for anything else.\n"
+    "Replies are framed \"\\r\\nOK\\r\\n\" (after ATV0: \"0\\r\"); the echo of a line\n"
+    "ends with its CR.\n"
     "\n"
     "Fault rules (--fault, repeatable): ACTION[=MS][@N]:PATTERN\n"
     "  PATTERN  glob over the whole command line without its CR (* ? [set]), or\n"
@@ -40,7 +43,12 @@ const char* const kDescription =
     "error (why not complete; \"\" when complete), ended (hang-up | ATH | ATZ |\n"
     "no carrier | vanished | stopped), centre, destination, mode (CHR | NUM | \"\"),\n"
     "message (decoded as far as it could be read), keyed (all characters keyed\n"
-    "after the destination), dials (the dial command lines as received).";
+    "after the destination), dials (the dial command lines as received).\n"
+    "\n"
+    "Log lines: local time to the microsecond, then '<- ' a command line, '-> '\n"
+    "bytes sent (echo not shown) or '-- ' an event; CR, LF and other control\n"
+    "bytes are written <CR>, <LF>, <xx>. --vanish-after counts the command\n"
+    "lines of every connection since the start.";
 
 bool readCount(const QCommandLineParser& parser, const QString& name, int* value)
 {

@@ -1,6 +1,7 @@
 #include "TrafficLog.h"
 
 #include <QDateTime>
+#include <chrono>
 
 namespace kelvaro::modemsim {
 
@@ -50,8 +51,12 @@ void TrafficLog::write(const QString& text)
 {
     if (!m_file.isOpen())
         return;
-    m_file.write(
-        (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + u' ' + text + u'\n').toUtf8());
+    // Microseconds, so reaction times of a sender can be read off the log.
+    using namespace std::chrono;
+    const auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(us / 1000).toString(Qt::ISODateWithMs) +
+                          QStringLiteral("%1").arg(us % 1000, 3, 10, QChar(u'0'));
+    m_file.write((stamp + u' ' + text + u'\n').toUtf8());
     m_file.flush();
 }
 

@@ -6,7 +6,7 @@
 
 namespace kelvaro::modemsim {
 
-// --log FILE: one timestamped line per command, reply and event, with CR,
+// --log FILE: one line, stamped to the microsecond, per command, reply and event, with CR,
 // LF and other control bytes shown as <CR>, <LF>, <xx>.
 class TrafficLog
 {
