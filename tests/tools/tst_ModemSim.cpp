@@ -103,6 +103,8 @@ private slots:
             << off << QByteArray("ATE0 X3M1L2S0=0&C1&D2Q0V1") << kOk;
         QTest::newRow("register read back")
             << QStringList{"ATE0", "ATS7=45"} << QByteArray("ATS7?") << "\r\n045\r\n" + kOk;
+        QTest::newRow("over-long line")
+            << off << QByteArray("AT") + QByteArray("X0").repeated(150) << kError;
         QTest::newRow("unknown command") << off << QByteArray("ATY") << kError;
         QTest::newRow("not a command") << off << QByteArray("HELLO") << kError;
         QTest::newRow("echo value out of range") << off << QByteArray("ATE2") << kError;

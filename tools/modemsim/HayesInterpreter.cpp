@@ -150,6 +150,7 @@ CommandOutcome HayesInterpreter::interpret(const QString& line)
                 return refused;
             next = Settings{};
             outcome.hangUp = true;
+            outcome.reset = true;
             break;
         case 'H':
             if (value > 1)

@@ -27,6 +27,7 @@ struct CommandOutcome
     QStringList infoLines; // ATI and ATSn? answers, sent before the result code
     std::optional<Dial> dial;
     bool hangUp = false;
+    bool reset = false; // ATZ: the hang-up comes with a reset
     int dialCharacters = 0;
 };
 

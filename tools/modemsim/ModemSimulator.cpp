@@ -120,6 +120,7 @@ void ModemSimulator::peerArrived()
     m_modem.reset();
     m_input.clear();
     m_line.clear();
+    m_lineOverflow = false;
     m_log.note(QStringLiteral("device opened"));
 }
 
@@ -131,6 +132,7 @@ void ModemSimulator::peerLeft()
     m_queue.clear();
     m_input.clear();
     m_line.clear();
+    m_lineOverflow = false;
     endCall(QStringLiteral("hang-up"));
     m_pty.discardUnread();
     m_pty.drainWatch();
@@ -152,12 +154,17 @@ void ModemSimulator::processInput()
                 echo.clear();
             }
             const QByteArray line = m_line;
+            const bool overflow = m_lineOverflow;
             m_line.clear();
-            handleLine(line);
+            m_lineOverflow = false;
+            handleLine(line, overflow);
         } else if (c == '\b' || c == '\x7f') {
             m_line.chop(1);
-        } else if (c != '\n' && m_line.size() <= kMaxLineLength) {
-            m_line += c;
+        } else if (c != '\n') {
+            if (m_line.size() < kMaxLineLength)
+                m_line += c;
+            else
+                m_lineOverflow = true;
         }
     }
     m_input.remove(0, used);
@@ -165,7 +172,7 @@ void ModemSimulator::processInput()
         m_pty.write(echo);
 }
 
-void ModemSimulator::handleLine(const QByteArray& raw)
+void ModemSimulator::handleLine(const QByteArray& raw, bool overflow)
 {
     const QString line = QString::fromLatin1(raw).trimmed();
     if (line.isEmpty())
@@ -221,6 +228,9 @@ void ModemSimulator::handleLine(const QByteArray& raw)
         default:
             break;
         }
+    } else if (overflow) {
+        m_log.note(QStringLiteral("line longer than %1 characters").arg(kMaxLineLength));
+        reply = m_modem.frame(CommandOutcome::Reply::Error);
     } else {
         const CommandOutcome outcome = m_modem.interpret(line);
         for (const QString& info : outcome.infoLines)

@@ -35,7 +35,7 @@ private:
     void peerArrived();
     void peerLeft();
     void processInput();
-    void handleLine(const QByteArray& raw);
+    void handleLine(const QByteArray& raw, bool overflow);
     void schedule(Clock::time_point at, QByteArray bytes, bool endsReply);
     void sendDue(bool everything);
     void endCall(const QString& ended);
@@ -51,6 +51,7 @@ private:
     bool m_busy = false; // a reply is on its way; further input waits
     QByteArray m_input;
     QByteArray m_line;
+    bool m_lineOverflow = false;
     std::vector<Output> m_queue;
     std::vector<Dial> m_dials;
     int m_callCount = 0;
