@@ -40,10 +40,10 @@ void place(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(twipsRect(left, top, width, height, widget));
 }
 
-QLabel* label(QWidget* parent, const QString& text, const char* name)
+QLabel* label(QWidget* parent, const QString& text, const QString& name)
 {
     auto* result = new QLabel(text, parent);
-    result->setObjectName(QString::fromLatin1(name));
+    result->setObjectName(name);
     return result;
 }
 
@@ -104,11 +104,12 @@ void Form4::createControls()
 {
     setFixedSize(twipsToPixels(kClientWidth, this), twipsToPixels(kClientHeight, this));
 
-    Label3 =
-        label(this, QStringLiteral("設定値を変更すると，設定値情報が自動保存されます．"), "Label3");
+    Label3 = label(this, QStringLiteral("設定値を変更すると，設定値情報が自動保存されます．"),
+                   QStringLiteral("Label3"));
     place(Label3, 120, 120, 6135, 255);
     makeRed(Label3);
-    Label4 = label(this, QStringLiteral("追加ATｺﾏﾝﾄﾞには， AT をつけないでください．"), "Label4");
+    Label4 = label(this, QStringLiteral("追加ATｺﾏﾝﾄﾞには， AT をつけないでください．"),
+                   QStringLiteral("Label4"));
     place(Label4, 120, 360, 6135, 255);
     makeRed(Label4);
 
@@ -162,7 +163,7 @@ void Form4::createControls()
     Frame7 = frame(this, QStringLiteral("待ち時間"), QStringLiteral("Frame7"));
     place(Frame7, 120, 3360, 6135, 1335);
     Label1 = label(Frame7, QStringLiteral("誤った時間を設定すると，ﾒｯｾｰｼﾞが正しく送れません．"),
-                   "Label1");
+                   QStringLiteral("Label1"));
     place(Label1, 120, 240, 4695, 255);
     const std::array<QString, 5> digits{QStringLiteral("１"), QStringLiteral("２"),
                                         QStringLiteral("３"), QStringLiteral("４"),
@@ -176,8 +177,7 @@ void Form4::createControls()
         Section[n]->setValidator(new TextLengthValidator(kWaitTimeLength, Section[n]));
         Section[n]->installEventFilter(new KeyPressFilter(&KeyPressFilter::waitTimeKey, this));
         place(Section[n], 120, 240, 375, 375);
-        Label2[i] = label(Frame8[i], QStringLiteral("秒"), "Label2");
-        Label2[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
+        Label2[i] = label(Frame8[i], QStringLiteral("秒"), QStringLiteral("Label2_%1").arg(i));
         place(Label2[i], 600, 360, 375, 255);
     }
 
@@ -188,7 +188,7 @@ void Form4::createControls()
 
     m_deviceFrame = frame(this, QStringLiteral("通信ポートの装置"), QStringLiteral("DeviceFrame"));
     place(m_deviceFrame, 120, 5400, 6135, 735);
-    m_devicePort = label(m_deviceFrame, QString(), "DevicePort");
+    m_devicePort = label(m_deviceFrame, QString(), QStringLiteral("DevicePort"));
     m_devicePort->setFont(gothicFont(12));
     place(m_devicePort, 120, 300, 735, 255);
     m_portDevice = new QComboBox(m_deviceFrame);
