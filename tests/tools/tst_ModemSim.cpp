@@ -1,6 +1,7 @@
 #include "MessageEncoder.h"
 #include "ModemSimProcess.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -375,8 +376,13 @@ private slots:
         QTemporaryDir dir;
         const QString link = dir.filePath("modem");
         const QString recordFile = dir.filePath("records.jsonl");
+        const QString log = dir.filePath("modem.log");
+        const auto readLog = [&log] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
         ModemSimProcess sim;
-        QVERIFY(sim.start({"--link", link, "--record", recordFile}));
+        QVERIFY(sim.start({"--link", link, "--record", recordFile, "--log", log}));
         QCOMPARE(QFileInfo(link).symLinkTarget(), sim.device());
 
         const QStringList messages{QStringLiteral("アイ１"), QStringLiteral("１２３")};
@@ -393,9 +399,15 @@ private slots:
                 codes += encoded.MessageCodes[i];
             const QString mode = encoded.MessageMode == u"NUM" ? "2" : "1";
             QVERIFY(runLines(port, callLines("ATDT", mode, codes)));
-            // Its reply is left unread: the next call must not get it.
+            // A reply left unread in the device when it closes must not reach
+            // the next call: wait for it without letting the port read it.
+            const qsizetype logged = readLog().count(u"-> ");
             port.send("AT");
             QVERIFY(port.port().waitForBytesWritten(1000));
+            QDeadlineTimer deadline(3000);
+            while (readLog().count(u"-> ") == logged && !deadline.hasExpired())
+                QThread::msleep(5);
+            QCOMPARE(readLog().count(u"-> "), logged + 1);
             port.close();
             QVERIFY(sim.waitForRecords(call));
             const QJsonObject record = sim.records().at(call - 1);
