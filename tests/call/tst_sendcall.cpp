@@ -93,10 +93,13 @@ private slots:
     void centreDialString();
     void stepFailures_data();
     void stepFailures();
+    void settleWaits_data();
+    void settleWaits();
     void attemptsShowTheirNumber();
     void lateOkCompletesLaterAttempt();
     void replies_data();
     void replies();
+    void lateOkDoesNotCompleteNextCommand_data();
     void lateOkDoesNotCompleteNextCommand();
     void countdownPanel();
     void aborts_data();
@@ -126,8 +129,19 @@ void TestSendCall::typicalSend()
         closedAt = f.clock.elapsed();
         openAtClose = f.modem.isOpen();
     });
+    // While the centre is dialled: the modem test's wait timer is stopped,
+    // the settle timer still runs, the countdown runs.
+    QList<bool> timersAtDial;
+    QString connectStateAtDial;
+    f.modem.afterLine(2, [&] {
+        timersAtDial = {f.clock.isActive(CallTimer::Wait), f.clock.isActive(CallTimer::Countdown),
+                        f.clock.isActive(CallTimer::Settle)};
+        connectStateAtDial = f.state.ConnectState;
+    });
     f.run();
 
+    QCOMPARE(timersAtDial, QList<bool>({false, true, true}));
+    QCOMPARE(connectStateAtDial, QStringLiteral("Connect"));
     QCOMPARE(f.modem.lines(), kTypicalLines);
     for (const QString& w : f.modem.writes())
         QVERIFY2(w.endsWith(u'\r') && w.count(u'\r') == 1 && !w.contains(u'\n'), qPrintable(w));
@@ -473,6 +487,46 @@ void TestSendCall::stepFailures()
     checkNothingKept(f);
 }
 
+void TestSendCall::settleWaits_data()
+{
+    QTest::addColumn<QString>("addAt0");
+    QTest::addColumn<QString>("addAt1");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<qint64>>("times");
+
+    // The settle timer starts with the first settle wait and is never
+    // stopped: the second wait ends at its next tick.
+    QTest::newRow("no additional commands")
+        << ""
+        << "" << QStringList{"AT", kCentre} << QList<qint64>{0, 2020};
+    QTest::newRow("first command only")
+        << "X1"
+        << "" << QStringList{"AT", "ATX1", kCentre} << QList<qint64>{0, 20, 2040};
+    QTest::newRow("second command only")
+        << ""
+        << "M0" << QStringList{"AT", "ATM0", kCentre} << QList<qint64>{0, 1020, 2020};
+    QTest::newRow("both commands")
+        << "X1"
+        << "M0" << QStringList{"AT", "ATX1", "ATM0", kCentre} << QList<qint64>{0, 20, 1040, 2040};
+}
+
+void TestSendCall::settleWaits()
+{
+    QFETCH(QString, addAt0);
+    QFETCH(QString, addAt1);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<qint64>, times);
+
+    CallFixture f;
+    f.set(QStringLiteral("AddATCommand"), QStringLiteral("AT0"), addAt0);
+    f.set(QStringLiteral("AddATCommand"), QStringLiteral("AT1"), addAt1);
+    f.modem.on(kCentre, noCarrierReply());
+    f.run();
+    QCOMPARE(f.modem.lines(), lines);
+    QCOMPARE(f.modem.writeTimes(), times);
+    QCOMPARE(f.state.WaitDone, qint16(-1));
+}
+
 void TestSendCall::attemptsShowTheirNumber()
 {
     CallFixture f;
@@ -559,16 +613,52 @@ void TestSendCall::replies()
     checkEnded(f);
 }
 
+void TestSendCall::lateOkDoesNotCompleteNextCommand_data()
+{
+    QTest::addColumn<QString>("addAt0");
+    QTest::addColumn<QString>("addAt1");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("additional commands") << "X1"
+                                         << "M0"
+                                         << "ATX1"
+                                         << "ATM0"
+                                         << "ｴﾗｰ名：Can't Send AT of 2nd DialStep.";
+    QTest::newRow("centre, then destination")
+        << ""
+        << "" << kCentre << kDestination << "ｴﾗｰ名：Time Out of 1st ConnectStep.";
+    QTest::newRow("setup commands") << ""
+                                    << ""
+                                    << "ATDT#;"
+                                    << "ATDT#;"
+                                    << "ｴﾗｰ名：Time Out of 2nd ConnectStep.";
+    QTest::newRow("message elements") << ""
+                                      << ""
+                                      << "ATDT1112#;"
+                                      << "ATDT3;"
+                                      << "ｴﾗｰ名：Time Out of 3rd ConnectStep.";
+}
+
 void TestSendCall::lateOkDoesNotCompleteNextCommand()
 {
-    // A second "OK" to the first setup command comes during wait 3; the
-    // input is discarded before the next command, which gets no answer.
+    // A second "OK" to a command comes during the wait after it; the input
+    // is discarded before the next command, which gets no answer.
+    QFETCH(QString, addAt0);
+    QFETCH(QString, addAt1);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, title);
+
     CallFixture f;
-    f.modem.on(QStringLiteral("ATDT#;"), Reply::silence());
-    f.modem.on(QStringLiteral("ATDT#;"), Reply::ok().then(1000, QStringLiteral("\r\nOK\r\n")), 1);
+    f.set(QStringLiteral("AddATCommand"), QStringLiteral("AT0"), addAt0);
+    f.set(QStringLiteral("AddATCommand"), QStringLiteral("AT1"), addAt1);
+    f.modem.on(second, Reply::silence());
+    f.modem.on(first, Reply::ok().then(500, QStringLiteral("\r\nOK\r\n")), 1);
     f.run();
-    QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("ｴﾗｰ名：Time Out of 2nd ConnectStep.")});
-    QCOMPARE(f.modem.lines().size(), 5);
+    QCOMPARE(f.boxes.titles(), QStringList{title});
+    QCOMPARE(f.modem.lines().last(), second);
     checkNothingKept(f);
 }
 
@@ -729,6 +819,9 @@ void TestSendCall::portFailures()
     QCOMPARE(f.modem.closeCount(), opens);
     checkEnded(f);
     if (titles.last() != QStringLiteral("送信完了")) {
+        QCOMPARE(f.view.journal().mid(f.view.journal().size() - 3),
+                 QStringList({QStringLiteral("box:") + titles.last(), QStringLiteral("close"),
+                              QStringLiteral("main")}));
         QVERIFY(f.modem.lines().isEmpty());
         checkNothingKept(f);
         QCOMPARE(f.state.BoxAnswer, question && titles.last() == QStringLiteral("通信ポートエラー")
