@@ -499,6 +499,25 @@ private slots:
         QVERIFY2(splitSeen, qPrintable(QString::number(port.chunks().size())));
     }
 
+    // Noise far faster than the line carries, and no result code in it; the
+    // next command is answered once it is over.
+    void flood()
+    {
+        ModemSimProcess sim;
+        QVERIFY(sim.start({"--fault", "flood=200:AT"}));
+        SimPort port;
+        QVERIFY(port.open(sim.device()));
+        QVERIFY(echoOff(port));
+        port.clear();
+        port.send("AT");
+        port.send("ATZ");
+        QTRY_VERIFY_WITH_TIMEOUT(port.received().endsWith(kOk), 5000);
+        const QByteArray received = port.received();
+        QVERIFY2(received.size() >= 4096, qPrintable(QString::number(received.size())));
+        QCOMPARE(received.indexOf("OK\r"), received.size() - 4);
+        QVERIFY(!received.contains("ERROR\r") && !received.contains("NO CARRIER\r"));
+    }
+
     void replyTimes_data()
     {
         QTest::addColumn<QStringList>("arguments");

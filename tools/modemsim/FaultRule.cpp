@@ -19,6 +19,7 @@ const QHash<QString, ActionInfo>& actions()
         {QStringLiteral("error"), {FaultRule::Action::Error, milliseconds{0}}},
         {QStringLiteral("no-carrier"), {FaultRule::Action::NoCarrier, milliseconds{0}}},
         {QStringLiteral("garbage"), {FaultRule::Action::Garbage, milliseconds{0}}},
+        {QStringLiteral("flood"), {FaultRule::Action::Flood, milliseconds{1000}}},
         {QStringLiteral("silent"), {FaultRule::Action::Silent, milliseconds{0}}},
         {QStringLiteral("split-ok"), {FaultRule::Action::SplitOk, milliseconds{50}}},
         {QStringLiteral("late-ok"), {FaultRule::Action::LateOk, milliseconds{200}}},
@@ -94,8 +95,9 @@ std::optional<FaultRule> FaultRule::parse(const QString& text, QString* error)
     if (eq >= 0) {
         bool ok = false;
         const int ms = head.mid(eq + 1).toInt(&ok);
-        if (!ok || ms < 0 || rule.replacesReply()) {
-            *error = QStringLiteral("fault '%1': =MS needs split-ok, late-ok or delay and a "
+        const bool timed = rule.m_action == Action::Flood || !rule.replacesReply();
+        if (!ok || ms < 0 || !timed) {
+            *error = QStringLiteral("fault '%1': =MS needs flood, split-ok, late-ok or delay and a "
                                     "number of milliseconds")
                          .arg(text);
             return std::nullopt;
@@ -129,6 +131,7 @@ bool FaultRule::replacesReply() const
     case Action::Garbage:
     case Action::Silent:
         return true;
+    case Action::Flood:
     case Action::SplitOk:
     case Action::LateOk:
     case Action::Delay:

@@ -12,7 +12,7 @@ namespace kelvaro::modemsim {
 class FaultRule
 {
 public:
-    enum class Action { Error, NoCarrier, Garbage, Silent, SplitOk, LateOk, Delay };
+    enum class Action { Error, NoCarrier, Garbage, Flood, Silent, SplitOk, LateOk, Delay };
 
     static std::optional<FaultRule> parse(const QString& text, QString* error);
 
@@ -22,7 +22,8 @@ public:
     Action action() const { return m_action; }
     std::chrono::milliseconds pause() const { return m_pause; }
     QString text() const { return m_text; }
-    // Error, NoCarrier, Garbage and Silent replace the reply; the others change its delivery.
+    // Error, NoCarrier, Garbage, Flood and Silent replace the reply; the others change its
+    // delivery.
     bool replacesReply() const;
 
 private:

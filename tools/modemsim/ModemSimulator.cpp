@@ -20,6 +20,10 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kIdleRecheck{500};
 constexpr qsizetype kMaxLineLength = 255;
 const QByteArray kGarbage("\r\n\x7f~ok{\x01\xfe\xff}ERR\r\n");
+// A flood is noise in 1 KiB bursts, 100 a second (far more than 2400 bit/s carries).
+constexpr std::chrono::milliseconds kFloodInterval{10};
+constexpr qsizetype kFloodBurst = 1024;
+constexpr qsizetype kLoggedBytes = 64;
 
 void printOut(const QByteArray& bytes)
 {
@@ -214,7 +218,16 @@ void ModemSimulator::handleLine(const QByteArray& raw, bool overflow)
 
     QByteArray reply;
     QString ended;
-    if (replacing) {
+    if (replacing && replacing->action() == FaultRule::Action::Flood) {
+        // The modem stays busy until the flood is over; then the next command is read.
+        const QByteArray burst =
+            kGarbage.repeated(kFloodBurst / kGarbage.size() + 1).left(kFloodBurst);
+        const auto start = Clock::now() + delay;
+        const auto bursts = std::max<long long>(1, replacing->pause() / kFloodInterval);
+        for (long long i = 0; i < bursts; ++i)
+            schedule(start + i * kFloodInterval, burst, i + 1 == bursts);
+        m_busy = true;
+    } else if (replacing) {
         switch (replacing->action()) {
         case FaultRule::Action::Error:
             reply = m_modem.frame(CommandOutcome::Reply::Error);
@@ -280,7 +293,10 @@ void ModemSimulator::sendDue(bool everything)
         const Output out = m_queue.front();
         m_queue.erase(m_queue.begin());
         m_pty.write(out.bytes);
-        m_log.sent(out.bytes);
+        m_log.sent(out.bytes.size() <= kLoggedBytes
+                       ? out.bytes
+                       : out.bytes.left(kLoggedBytes) + "... (" +
+                             QByteArray::number(out.bytes.size()) + " bytes)");
         if (out.endsReply)
             m_busy = false;
     }

@@ -31,6 +31,8 @@ const char* const kDescription =
     "  ACTION   error       reply ERROR instead, command not carried out\n"
     "           no-carrier  reply NO CARRIER instead, command not carried out\n"
     "           garbage     reply line noise (no OK, ERROR or NO CARRIER in it)\n"
+    "           flood       instead of the reply, 1 KiB of line noise every 10 ms\n"
+    "                       for MS (default 1000); commands wait until it is over\n"
     "           silent      no reply at all (the echo still comes)\n"
     "           split-ok    send the reply up to its last CR LF, pause MS\n"
     "                       (default 50), then the CR LF: \"\\r\\nOK\" ... \"\\r\\n\"\n"
