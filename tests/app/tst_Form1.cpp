@@ -82,6 +82,7 @@ private slots:
     void destinationRefill_data();
     void destinationRefill();
     void typedNumberIsGoneAfterLeavingTheField();
+    void typedNumberStaysWhenComingBackFromAnotherProgram();
 
     void storedCentreIsSelected_data();
     void storedCentreIsSelected();
@@ -108,6 +109,18 @@ private:
         return child<QPushButton>(QString("Command1[%1]").arg(i));
     }
     void selectInMessage(const QString& text, int start, int length);
+    // The user goes to another program's window and comes back.
+    bool visitAnotherWindow()
+    {
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("another program"));
+        other.show();
+        other.activateWindow();
+        if (!QTest::qWaitForWindowActive(&other) || m_form->isActiveWindow())
+            return false;
+        m_form->activateWindow();
+        return QTest::qWaitForWindowActive(m_form.get());
+    }
     // On the round mark: beside a short caption is outside the button.
     void clickOption(int i) const
     {
@@ -625,6 +638,19 @@ void TestForm1::typedNumberIsGoneAfterLeavingTheField()
     QCOMPARE(field->itemText(1), QStringLiteral("888"));
 }
 
+void TestForm1::typedNumberStaysWhenComingBackFromAnotherProgram()
+{
+    test::applyStoreChanges({"Recent/Number0=777"});
+    showForm();
+    QComboBox* field = destination();
+    QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(field, "0312");
+
+    QVERIFY(visitAnotherWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(field->currentText(), QStringLiteral("0312"));
+}
+
 void TestForm1::storedCentreIsSelected_data()
 {
     QTest::addColumn<QStringList>("stored");
@@ -691,10 +717,7 @@ void TestForm1::activationRunsOnlyWhenOurWindowBringsItBack()
     QCOMPARE(m_boxes.shown().size(), 1);
 
     // Neither is coming back from another program.
-    QApplication::setActiveWindow(nullptr);
-    QCoreApplication::processEvents();
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(visitAnotherWindow());
     QCoreApplication::processEvents();
     QCOMPARE(m_boxes.shown().size(), 1);
 
