@@ -23,17 +23,23 @@ struct SharedState;
 // in every poll and every wait.
 //
 // How a window hosts it (the connection window, or a plain QCoreApplication
-// in the benchmark):
+// in the benchmark), all parts living as long as the window:
 //   QtModemPort port(store); QtCallTimers timers; QtEventPump pump;
-//   SystemClock clock; SendCall call(state, store, port, timers, pump,
-//                                    clock, view, boxes);
-// The constructor installs the call's tick handler on the timers, so their
-// ticks reach Timer1_Timer / Timer2_Timer / Timer3_Timer by themselves; a
-// window with timers of its own forwards their ticks to those handlers.
-// The start button disables itself and back, enables abort, then calls
-// RunSendCall(), which returns when the call is over and the view has been
-// told to close (closeWindow) and show the main window. The abort button
-// forwards to Command2_Click(). The window must outlive RunSendCall().
+//   SystemClock clock;
+//   SendCall call(state, store, port, timers, pump, clock, view, boxes);
+// - Ticks: the constructor installs the call's tick handler on the timers,
+//   so QtCallTimers' ticks reach Timer1_Timer / Timer2_Timer / Timer3_Timer
+//   by themselves. A window with QTimers of its own implements CallTimers
+//   and calls tick(), or forwards each timeout to the handler itself.
+// - Start: disable start and back, enable abort, then call RunSendCall(),
+//   which returns when the call is over; by then every timer is stopped,
+//   the port is closed and the view was told closeWindow() and then
+//   showMainWindow() (a completion box may come between the two). The
+//   window must defer its deletion (deleteLater) until the click handler
+//   has returned.
+// - Abort: forward the click to Command2_Click().
+// - Back, before a call: the window's own (close, show the main window).
+// - Closing the window closes a port still open (QtModemPort's destructor).
 class SendCall
 {
 public:
