@@ -1,13 +1,20 @@
+#include "CallView.h"
 #include "CodedError.h"
+#include "MessageEncoder.h"
 #include "PortDevice.h"
 #include "PortErrorCodes.h"
 #include "QtCallTimers.h"
 #include "QtEventPump.h"
 #include "QtModemPort.h"
+#include "RecordingBoxes.h"
+#include "SendCall.h"
 #include "SettingsStore.h"
+#include "SharedState.h"
+#include "SystemClock.h"
 
 #include <QElapsedTimer>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -115,6 +122,7 @@ private slots:
     void badLineSettings();
     void deviceGoneMidCall();
     void timersTickIntoTheirHandler();
+    void wholeCallOnPty();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -319,6 +327,71 @@ void TestQtModemPort::timersTickIntoTheirHandler()
     timers.clearTickHandler(&timers); // not the owner: stays
     timers.stopAll();
     QVERIFY(!timers.isActive(CallTimer::Settle));
+}
+
+namespace {
+
+class NullView : public CallView
+{
+public:
+    void setStatusText(const QString&) override {}
+    void setPanelText(int, const QString&) override {}
+    void setPanelEnabled(int, bool) override {}
+    void repaint() override {}
+    void closeWindow() override { ++closed; }
+    void showMainWindow() override { ++mainShown; }
+    int closed = 0;
+    int mainShown = 0;
+};
+
+} // namespace
+
+void TestQtModemPort::wholeCallOnPty()
+{
+    // The real port, timers and yield with a modem on the pseudo-terminal's
+    // other side that answers every line "OK", served from the same event
+    // loop the call yields to. Wait times 0: only the settle ticks take time.
+    Pty pty;
+    m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
+    for (int n = 1; n <= 5; ++n)
+        m_store->WriteSetting(QStringLiteral("WaitTime"), QStringLiteral("Value%1").arg(n),
+                              QStringLiteral("0"));
+    QByteArray received;
+    QSocketNotifier modem(pty.master, QSocketNotifier::Read);
+    QObject::connect(&modem, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        received.append(buffer, n);
+        for (qsizetype i = 0; i < QByteArray(buffer, n).count('\r'); ++i)
+            (void)!::write(pty.master, "\r\nOK\r\n", 6);
+    });
+
+    SharedState state;
+    EncodeMessage(QStringLiteral("アイ１"), state);
+    state.MessageText = QStringLiteral("アイ１");
+    state.CenterDialNumber = QStringLiteral("030-77-161");
+    state.DestinationNumber = QStringLiteral("0312345678");
+    QtModemPort port(*m_store);
+    QtCallTimers timers;
+    QtEventPump pump;
+    SystemClock clock;
+    NullView view;
+    test::RecordingBoxes boxes;
+    SendCall call(state, *m_store, port, timers, pump, clock, view, boxes);
+    call.setSendLogPath(m_dir->filePath(QStringLiteral("DialData.log")));
+    call.RunSendCall();
+
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("送信完了")});
+    QCOMPARE(received, QByteArray("AT\rATDT030-77-161;\rATDT0312345678;\rATDT#;\rATDT#;\r"
+                                  "ATDT99#;\rATDT1;\rATDT1112#;\rATDT3;\rATDT2;\rATDT1#;\r"
+                                  "ATDT1;\r"));
+    QVERIFY(!port.isOpen());
+    QVERIFY(!timers.isActive(CallTimer::Settle));
+    QCOMPARE(view.closed, 1);
+    QCOMPARE(view.mainShown, 1);
+    QVERIFY(QFile::exists(call.sendLogPath()));
 }
 
 QTEST_GUILESS_MAIN(TestQtModemPort)
