@@ -90,6 +90,8 @@ private slots:
 
     void activationRunsOnlyWhenOurWindowBringsItBack();
     void exitEndsTheProgram();
+    void tabOrder();
+    void accessKeys();
 
 private:
     Form1& showForm();
@@ -750,6 +752,52 @@ void TestForm1::exitEndsTheProgram()
     // Only reached when the exit button failed to end the loop.
     QTimer::singleShot(std::chrono::seconds(10), &loop, [&loop] { loop.exit(99); });
     QCOMPARE(loop.exec(), 0);
+}
+
+void TestForm1::tabOrder()
+{
+    showForm();
+    QCOMPARE(QApplication::focusWidget(), position());
+    QStringList visited;
+    QWidget* now = position();
+    for (int i = 0; i < 70 && (visited.isEmpty() || now != position()); ++i) {
+        visited.append(now->objectName());
+        QTest::keyClick(now, Qt::Key_Tab);
+        now = QApplication::focusWidget();
+    }
+    QStringList expected = {"Position", "SendDialNumber", "Message", "Command2", "CharPalet[0]"};
+    for (int k = 0; k < Form1::kPaletteButtons; ++k)
+        expected.append(QString("Command[%1]").arg(k));
+    expected.append("BS");
+    for (int i = 0; i < 4; ++i)
+        expected.append(QString("Command1[%1]").arg(i));
+    QCOMPARE(visited, expected);
+}
+
+void TestForm1::accessKeys()
+{
+    int settingsOpened = 0;
+    m_openers.execSettingsDialog = [&](Form1&) { ++settingsOpened; };
+    showForm();
+    m_boxes.clear();
+    QTest::keyClick(m_form.get(), Qt::Key_S, Qt::AltModifier);
+    // A button's access key clicks it after a short animation.
+    QTRY_COMPARE(m_boxes.texts(), QStringList{"送信先電話番号を指定してください．"});
+    QTest::keyClick(m_form.get(), Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(settingsOpened, 1);
+    selectInMessage("アイ", 2, 0);
+    QTest::keyClick(m_form.get(), Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(message()->text(), QString());
+
+    // Exit and version information share E: the key only moves the focus
+    // between them.
+    QTest::keyClick(m_form.get(), Qt::Key_E, Qt::AltModifier);
+    QWidget* first = QApplication::focusWidget();
+    QVERIFY(first == command1(2) || first == command1(3));
+    QTest::keyClick(m_form.get(), Qt::Key_E, Qt::AltModifier);
+    QWidget* second = QApplication::focusWidget();
+    QVERIFY(second == command1(2) || second == command1(3));
+    QVERIFY(first != second);
 }
 
 QTEST_MAIN(TestForm1)
