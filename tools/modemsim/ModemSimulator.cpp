@@ -292,11 +292,12 @@ void ModemSimulator::sendDue(bool everything)
     while (!m_queue.empty() && (everything || m_queue.front().at <= now)) {
         const Output out = m_queue.front();
         m_queue.erase(m_queue.begin());
-        m_pty.write(out.bytes);
+        // Logged first, so whatever the peer has seen is already in the log.
         m_log.sent(out.bytes.size() <= kLoggedBytes
                        ? out.bytes
                        : out.bytes.left(kLoggedBytes) + "... (" +
                              QByteArray::number(out.bytes.size()) + " bytes)");
+        m_pty.write(out.bytes);
         if (out.endsReply)
             m_busy = false;
     }
