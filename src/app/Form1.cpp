@@ -6,6 +6,7 @@
 #include "CodeTable.h"
 #include "CodedError.h"
 #include "DestinationNumberField.h"
+#include "GothicFonts.h"
 #include "NumberConversion.h"
 #include "SendRequest.h"
 #include "SettingsStore.h"
@@ -30,8 +31,6 @@ namespace kelvaro {
 
 namespace {
 
-const QString kGothic = QStringLiteral("ＭＳ ゴシック");
-const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
 
 constexpr int kCentreCount = 9;
 
@@ -47,26 +46,6 @@ const QStringList& messageCentres()
     return centres;
 }
 
-// The Windows fonts the window asks for, mapped once to Japanese fonts
-// that exist here.
-void installFontSubstitutes()
-{
-    static const bool installed = [] {
-        QFont::insertSubstitutions(
-            kGothic, {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
-        QFont::insertSubstitutions(
-            kPGothic, {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
-QFont windowsFont(const QString& family, qreal points)
-{
-    QFont font(family);
-    font.setPointSizeF(points);
-    return font;
-}
 
 // The characters a key brings, as a key-press handler sees them: back
 // space, Enter, Escape and Ctrl+letter as control characters. Keys that
@@ -122,11 +101,11 @@ Form1::Form1(SharedState& state, SettingsStore& store, Boxes& boxes, Openers ope
                           Qt::WindowCloseButtonHint),
       m_state(state), m_store(store), m_boxes(boxes), m_openers(std::move(openers))
 {
-    installFontSubstitutes();
+    registerGothicFonts();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kelvaro"));
     setWindowIcon(appIcon());
-    setFont(windowsFont(kPGothic, 9));
+    setFont(pGothicFont(9));
     setFixedSize(twipsToPixels(6615, this), twipsToPixels(5355, this));
     createControls();
     arrangeTabOrder();
@@ -147,7 +126,7 @@ void Form1::createControls()
         place(box, left, top, width, height);
         return box;
     };
-    const QFont gothic12 = windowsFont(kGothic, 12);
+    const QFont gothic12 = gothicFont(12);
 
     m_frame2 = frame(this, "Frame2", QStringLiteral("ﾒｯｾｰｼﾞｾﾝﾀｰ電話番号"), 120, 120, 2775, 735);
     m_position = new QComboBox(m_frame2);
@@ -192,7 +171,7 @@ void Form1::createControls()
     m_frame6 = frame(m_frame4, "Frame6", QStringLiteral("文字パレット"), 120, 1080, 5895, 2175);
     const QString optionCaptions[] = {QStringLiteral("カタカナ"), QStringLiteral("英文字・記号"),
                                       QStringLiteral("数字")};
-    const QFont gothic975 = windowsFont(kGothic, 9.75);
+    const QFont gothic975 = gothicFont(9.75);
     for (int i = 0; i < int(m_charPalet.size()); ++i) {
         auto* option = new QRadioButton(optionCaptions[i], m_frame6);
         option->setObjectName(QStringLiteral("CharPalet[%1]").arg(i));
@@ -239,7 +218,7 @@ void Form1::createControls()
                             {650, Style::Time, {}, true}},
                            this);
     m_sbar->setObjectName(QStringLiteral("SBar"));
-    m_sbar->setFont(windowsFont(kPGothic, 9));
+    m_sbar->setFont(pGothicFont(9));
     place(m_sbar, 0, 5100, 6615, 255);
     m_panels = std::make_unique<StatusBarPanels>(*m_sbar);
 }

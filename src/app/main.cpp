@@ -1,8 +1,9 @@
+#include "AppIcon.h"
 #include "Form1.h"
 #include "MessageBoxes.h"
-#include "PlaceholderWindow.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
+#include "Tonsend.h"
 
 #include <QApplication>
 
@@ -12,25 +13,12 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvaro"));
+    QApplication::setWindowIcon(appIcon());
 
     SharedState state;
     SettingsStore store;
     MessageBoxes boxes;
-
-    // The connection window, the settings dialog and the about box are
-    // still placeholders.
-    Form1::Openers openers;
-    openers.showConnectionWindow = [](Form1& main) {
-        PlaceholderWindow::showModeless(main, QStringLiteral("接続"));
-    };
-    openers.execSettingsDialog = [](Form1& main) {
-        PlaceholderWindow::execModal(main, QStringLiteral("設定"));
-    };
-    openers.execAboutBox = [](Form1& main) {
-        PlaceholderWindow::execModal(main, QStringLiteral("バージョン情報"));
-    };
-
-    Form1 form(state, store, boxes, openers);
-    form.show();
+    Tonsend windows(state, store, boxes);
+    windows.mainWindow().show();
     return app.exec();
 }

@@ -13,11 +13,26 @@ QString defaultPortDevicePath(int comNumber)
 #endif
 }
 
+namespace {
+
+const QString kSection = QStringLiteral("PortDevice");
+
+QString keyOf(int comNumber)
+{
+    return QStringLiteral("COM%1").arg(comNumber);
+}
+
+} // namespace
+
 QString portDevicePath(const SettingsStore& store, int comNumber)
 {
-    const QString stored = store.ReadSetting(QStringLiteral("PortDevice"),
-                                             QStringLiteral("COM%1").arg(comNumber), QString());
+    const QString stored = store.ReadSetting(kSection, keyOf(comNumber), QString());
     return stored.isEmpty() ? defaultPortDevicePath(comNumber) : stored;
+}
+
+void writePortDevicePath(SettingsStore& store, int comNumber, const QString& device)
+{
+    store.WriteSetting(kSection, keyOf(comNumber), device);
 }
 
 } // namespace kelvaro

@@ -14,4 +14,7 @@ QString portDevicePath(const SettingsStore& store, int comNumber);
 // The device COMn means when "PortDevice" has no entry for it.
 QString defaultPortDevicePath(int comNumber);
 
+// Stores the device behind COMn.
+void writePortDevicePath(SettingsStore& store, int comNumber, const QString& device);
+
 } // namespace kelvaro

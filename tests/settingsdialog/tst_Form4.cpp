@@ -1,6 +1,6 @@
 #include "Beep.h"
 #include "Form4.h"
-#include "PortDeviceSetting.h"
+#include "PortDevice.h"
 #include "RecordingBoxes.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
@@ -481,7 +481,7 @@ void TestForm4::portDevicePerPort()
 
     // A port without a stored device shows the default and writes nothing.
     f.choose(port, 4);
-    QCOMPARE(device->currentText(), defaultPortDevice(5));
+    QCOMPARE(device->currentText(), defaultPortDevicePath(5));
     QCOMPARE(stored("PortDevice", "COM5"), QStringLiteral("Nothing"));
 
     device->lineEdit()->selectAll();
@@ -489,7 +489,7 @@ void TestForm4::portDevicePerPort()
     QTest::keyClicks(device, "/tmp/modem");
     QCOMPARE(stored("PortDevice", "COM5"), QStringLiteral("/tmp/modem"));
     QCOMPARE(stored("PortDevice", "COM2"), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(readPortDevice(f.store, 5), QStringLiteral("/tmp/modem"));
+    QCOMPARE(portDevicePath(f.store, 5), QStringLiteral("/tmp/modem"));
 
     f.choose(port, 1);
     QCOMPARE(device->currentText(), QStringLiteral("/dev/ttyUSB0"));
@@ -499,10 +499,10 @@ void TestForm4::portDevicePerPort()
     // An emptied device is written empty and means the default again.
     device->clearEditText();
     QCOMPARE(stored("PortDevice", "COM5"), QString(""));
-    QCOMPARE(readPortDevice(f.store, 5), defaultPortDevice(5));
+    QCOMPARE(portDevicePath(f.store, 5), defaultPortDevicePath(5));
     f.choose(port, 1);
     f.choose(port, 4);
-    QCOMPARE(device->currentText(), defaultPortDevice(5));
+    QCOMPARE(device->currentText(), defaultPortDevicePath(5));
 }
 
 void TestForm4::captionsFontsAndTabOrder()

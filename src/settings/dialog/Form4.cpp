@@ -6,7 +6,7 @@
 #include "KeyPressFilter.h"
 #include "LineKinds.h"
 #include "NumberConversion.h"
-#include "PortDeviceSetting.h"
+#include "PortDevice.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
 #include "TextLengthValidator.h"
@@ -413,7 +413,7 @@ void Form4::showPortDevice()
     m_portDevice->setEnabled(port >= 1);
     // Showing the port's device is not a change of it.
     m_showingPortDevice = true;
-    m_portDevice->setEditText(readPortDevice(m_store, port));
+    m_portDevice->setEditText(portDevicePath(m_store, port));
     m_showingPortDevice = false;
 }
 
@@ -422,7 +422,7 @@ void Form4::PortDevice_Change()
     const int port = PortNumber->currentIndex() + 1;
     if (m_showingPortDevice || port < 1)
         return;
-    writePortDevice(m_store, port, m_portDevice->currentText());
+    writePortDevicePath(m_store, port, m_portDevice->currentText());
 }
 
 } // namespace kelvaro

@@ -1,0 +1,431 @@
+// One call of "アイ１" through the real port, timers and event pump on a
+// modemsim pseudo-terminal, with every wait time 1 s and a tone line.
+// Prints what the sender costs and how promptly and precisely it keys.
+
+#include "Boxes.h"
+#include "CallView.h"
+#include "MessageEncoder.h"
+#include "QtCallTimers.h"
+#include "QtEventPump.h"
+#include "QtModemPort.h"
+#include "SendCall.h"
+#include "SettingsStore.h"
+#include "SharedState.h"
+#include "SystemClock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace kelvaro {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using std::chrono::duration;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using Ms = duration<double, std::milli>;
+
+constexpr milliseconds kWaitLength{1000};
+constexpr milliseconds kStartTimeout{5000};
+constexpr milliseconds kRecordTimeout{5000};
+const QString kMessage = QStringLiteral("アイ１");
+
+struct TimerEvent
+{
+    enum class Kind { Start, Tick, Stop } kind;
+    CallTimer timer;
+    Steady::time_point at;
+    milliseconds interval{0};
+    int step = 0; // StepNumber when started: 1..5 for a timed wait
+};
+
+// The real timers, with every start, tick and stop stamped.
+class StampedTimers : public CallTimers
+{
+public:
+    explicit StampedTimers(const SharedState& state) : m_state(state)
+    {
+        m_inner.setTickHandler(
+            [this](CallTimer timer) {
+                m_events.push_back({TimerEvent::Kind::Tick, timer, Steady::now()});
+                tick(timer);
+            },
+            this);
+    }
+    void start(CallTimer timer, milliseconds interval) override
+    {
+        m_events.push_back(
+            {TimerEvent::Kind::Start, timer, Steady::now(), interval, m_state.StepNumber});
+        m_inner.start(timer, interval);
+    }
+    void stop(CallTimer timer) override
+    {
+        m_inner.stop(timer);
+        m_events.push_back({TimerEvent::Kind::Stop, timer, Steady::now()});
+    }
+    bool isActive(CallTimer timer) const override { return m_inner.isActive(timer); }
+
+    const std::vector<TimerEvent>& events() const { return m_events; }
+
+private:
+    const SharedState& m_state;
+    QtCallTimers m_inner;
+    std::vector<TimerEvent> m_events;
+};
+
+// The real port, with the time of every command line written.
+class StampedPort : public ModemPort
+{
+public:
+    explicit StampedPort(const SettingsStore& store) : m_inner(store) {}
+    void setCommPort(qint16 number) override { m_inner.setCommPort(number); }
+    void setSettings(const QString& settings) override { m_inner.setSettings(settings); }
+    void open() override { m_inner.open(); }
+    void close() override { m_inner.close(); }
+    void discardInput() override { m_inner.discardInput(); }
+    void write(const QString& text) override
+    {
+        m_writes.push_back({Steady::now(), text});
+        m_inner.write(text);
+    }
+    QString readAll() override { return m_inner.readAll(); }
+    bool isOpen() const override { return m_inner.isOpen(); }
+
+    struct Write
+    {
+        Steady::time_point at;
+        QString text;
+    };
+    const std::vector<Write>& writes() const { return m_writes; }
+
+private:
+    QtModemPort m_inner;
+    std::vector<Write> m_writes;
+};
+
+class LoggingView : public CallView
+{
+public:
+    void setStatusText(const QString& text) override { statusTexts << text; }
+    void setPanelText(int, const QString&) override {}
+    void setPanelEnabled(int, bool) override {}
+    void repaint() override {}
+    void closeWindow() override { ++closed; }
+    void showMainWindow() override { ++mainShown; }
+    QStringList statusTexts;
+    int closed = 0;
+    int mainShown = 0;
+};
+
+// Every box is answered OK, or No to a question, and kept.
+class LoggingBoxes : public Boxes
+{
+public:
+    qint16 show(const QString& title, const QString& text, BoxIcon, BoxButtons buttons) override
+    {
+        shown << title + QStringLiteral(": ") + QString(text).replace(u'\r', u' ');
+        titles << title;
+        return buttons == BoxButtons::YesNo ? kAnswerNo : kAnswerOk;
+    }
+    QStringList shown;
+    QStringList titles;
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// One line of modemsim's traffic log: "<stamp> <- line" or "<stamp> -> reply".
+struct LogLine
+{
+    qint64 us; // microseconds since the epoch
+    QString direction;
+    QString text;
+};
+
+std::optional<LogLine> parseLogLine(const QString& line)
+{
+    // 2026-12-20T04:53:52.123456 <- AT<CR>
+    const qsizetype space = line.indexOf(u' ');
+    if (space < 27)
+        return std::nullopt;
+    const QString stamp = line.left(space);
+    const QDateTime ms = QDateTime::fromString(stamp.left(23), Qt::ISODateWithMs);
+    bool ok = false;
+    const int extra = stamp.mid(23, 3).toInt(&ok);
+    if (!ms.isValid() || !ok)
+        return std::nullopt;
+    return LogLine{ms.toMSecsSinceEpoch() * 1000 + extra, line.mid(space + 1, 2),
+                   line.mid(space + 4)};
+}
+
+struct Gap
+{
+    qsizetype after; // index of the next command line among the lines received
+    double modemMs;  // reply sent -> next line received, at the modem
+};
+
+// For every command answered "OK" that another command followed: the time
+// from the reply leaving the modem to the next line arriving there.
+std::vector<Gap> modemGaps(const QString& logPath, QStringList* lines)
+{
+    std::vector<LogLine> log;
+    QFile file(logPath);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            if (const auto entry = parseLogLine(in.readLine()))
+                log.push_back(*entry);
+        }
+    }
+    std::vector<Gap> gaps;
+    std::optional<qint64> okSent;
+    for (const LogLine& entry : log) {
+        if (entry.direction == u"<-") {
+            const QString line = QString(entry.text).remove(QStringLiteral("<CR>"));
+            if (okSent)
+                gaps.push_back({lines->size(), (entry.us - *okSent) / 1000.0});
+            lines->append(line);
+            okSent.reset();
+        } else if (entry.direction == u"->" && entry.text.contains(QStringLiteral("OK<CR>"))) {
+            okSent = entry.us;
+        }
+    }
+    return gaps;
+}
+
+// Time the sender spent in its deliberate pauses (timed waits and settle
+// waits) between two points: each from its timer's start to the tick that
+// ended it.
+Ms pausesBetween(const std::vector<TimerEvent>& events, Steady::time_point from,
+                 Steady::time_point to)
+{
+    Ms total{0};
+    for (size_t i = 0; i < events.size(); ++i) {
+        const TimerEvent& e = events[i];
+        if (e.kind != TimerEvent::Kind::Start || e.at < from || e.at > to)
+            continue;
+        const bool pause =
+            e.timer == CallTimer::Settle || (e.timer == CallTimer::Wait && e.step >= 1);
+        if (!pause)
+            continue;
+        for (size_t j = i + 1; j < events.size(); ++j) {
+            if (events[j].kind == TimerEvent::Kind::Tick && events[j].timer == e.timer) {
+                total += Ms(std::min(events[j].at, to) - e.at);
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+struct WaitError
+{
+    int step;
+    double ms; // how much longer (+) or shorter (-) than its length
+};
+
+// Every timed wait, from its start to the stop after its tick.
+std::vector<WaitError> timedWaitErrors(const std::vector<TimerEvent>& events)
+{
+    std::vector<WaitError> errors;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const TimerEvent& e = events[i];
+        if (e.kind != TimerEvent::Kind::Start || e.timer != CallTimer::Wait || e.step < 1)
+            continue;
+        for (size_t j = i + 1; j < events.size(); ++j) {
+            if (events[j].kind == TimerEvent::Kind::Stop && events[j].timer == CallTimer::Wait) {
+                errors.push_back({e.step, (Ms(events[j].at - e.at) - Ms(e.interval)).count()});
+                break;
+            }
+        }
+    }
+    return errors;
+}
+
+void print(const QString& line)
+{
+    std::printf("%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+int run()
+{
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        print(QStringLiteral("cannot make a temporary folder"));
+        return 2;
+    }
+    const QString logPath = home.filePath(QStringLiteral("traffic.log"));
+
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QByteArray simOut;
+    QObject::connect(&sim, &QProcess::readyReadStandardOutput,
+                     [&] { simOut += sim.readAllStandardOutput(); });
+    const QString simProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("modemsim"));
+    sim.start(simProgram, {QStringLiteral("--log"), logPath});
+    const auto deadline = Steady::now() + kStartTimeout;
+    while (!simOut.contains('\n') && Steady::now() < deadline &&
+           sim.state() != QProcess::NotRunning)
+        sim.waitForReadyRead(100);
+    if (!simOut.contains('\n')) {
+        print(QStringLiteral("modemsim did not start: ") + simProgram);
+        return 2;
+    }
+    const QString device = QString::fromLocal8Bit(simOut.left(simOut.indexOf('\n')));
+
+    SettingsStore store;
+    store.WriteSetting(QStringLiteral("PortNumber"), QStringLiteral("Value"), QStringLiteral("1"));
+    store.WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), device);
+    store.WriteSetting(QStringLiteral("DialKind"), QStringLiteral("Value"), QStringLiteral("0"));
+    for (int n = 1; n <= 5; ++n)
+        store.WriteSetting(QStringLiteral("WaitTime"), QStringLiteral("Value%1").arg(n),
+                           QString::number(kWaitLength.count() / 1000));
+
+    SharedState state;
+    EncodeMessage(kMessage, state);
+    state.MessageText = kMessage;
+    state.CenterDialNumber = QStringLiteral("030-77-161");
+    state.DestinationNumber = QStringLiteral("0312345678");
+
+    StampedPort port(store);
+    StampedTimers timers(state);
+    QtEventPump pump;
+    SystemClock clock;
+    LoggingView view;
+    LoggingBoxes boxes;
+    SendCall call(state, store, port, timers, pump, clock, view, boxes);
+    call.setSendLogPath(home.filePath(QStringLiteral("DialData.log")));
+
+    const double cpuBefore = cpuSeconds();
+    const auto wallBefore = Steady::now();
+    call.RunSendCall();
+    const auto wallAfter = Steady::now();
+    const double cpuAfter = cpuSeconds();
+
+    // The record comes once the modem saw the hang-up.
+    const auto recordDeadline = Steady::now() + kRecordTimeout;
+    while (simOut.count('\n') < 2 && Steady::now() < recordDeadline &&
+           sim.state() != QProcess::NotRunning)
+        sim.waitForReadyRead(100);
+    const QList<QByteArray> outLines = simOut.split('\n');
+    const QJsonObject record =
+        outLines.size() > 1 ? QJsonDocument::fromJson(outLines[1]).object() : QJsonObject();
+    sim.terminate();
+    sim.waitForFinished(3000);
+
+    const bool completed =
+        boxes.titles == QStringList{QStringLiteral("送信完了")} &&
+        record.value(QStringLiteral("result")).toString() == QStringLiteral("complete") &&
+        record.value(QStringLiteral("message")).toString() == kMessage;
+    if (!completed) {
+        print(QStringLiteral("the call did not complete"));
+        for (const QString& box : boxes.shown)
+            print(QStringLiteral("  box ") + box);
+        print(QStringLiteral("  record ") + QString::fromUtf8(outLines.value(1)));
+        return 1;
+    }
+
+    const double wall = duration<double>(wallAfter - wallBefore).count();
+    const double cpuPerWall = (cpuAfter - cpuBefore) / wall;
+    print(QStringLiteral("call of %1 s, %2 command lines, message \"%3\" decoded by the modem")
+              .arg(wall, 0, 'f', 2)
+              .arg(port.writes().size())
+              .arg(record.value(QStringLiteral("message")).toString()));
+    print(QStringLiteral("CPU seconds per wall second of the call: %1 (target below 0.01)")
+              .arg(cpuPerWall, 0, 'f', 4));
+
+    // Reaction: reply "OK" sent by the modem to the next line received by
+    // the modem, less the sender's deliberate pauses in between.
+    QStringList modemLines;
+    const std::vector<Gap> gaps = modemGaps(logPath, &modemLines);
+    QStringList written;
+    for (const auto& w : port.writes())
+        written << QString(w.text).remove(u'\r');
+    if (written != modemLines) {
+        print(QStringLiteral("the modem's log does not match the lines written"));
+        print(QStringLiteral("  written: ") + written.join(u' '));
+        print(QStringLiteral("  logged:  ") + modemLines.join(u' '));
+        return 1;
+    }
+    std::vector<double> reactions;
+    QString worstPair;
+    double worst = -1;
+    for (const Gap& gap : gaps) {
+        // The k-th line the modem received is the k-th line written.
+        const auto index = static_cast<size_t>(gap.after);
+        const Ms paused =
+            pausesBetween(timers.events(), port.writes()[index - 1].at, port.writes()[index].at);
+        const double reaction = gap.modemMs - paused.count();
+        reactions.push_back(reaction);
+        if (reaction > worst) {
+            worst = reaction;
+            worstPair = modemLines[gap.after - 1] + QStringLiteral(" -> ") + modemLines[gap.after];
+        }
+    }
+    if (reactions.empty()) {
+        print(QStringLiteral("no reply was followed by a command"));
+        return 1;
+    }
+    std::vector<double> sorted = reactions;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    print(QStringLiteral("reaction from \"OK\" CR to the next command line, median: %1 ms "
+                         "(target below 2 ms; %2 replies)")
+              .arg(median, 0, 'f', 3)
+              .arg(n));
+    print(QStringLiteral("reaction from \"OK\" CR to the next command line, worst: %1 ms "
+                         "(target below 20 ms; %2)")
+              .arg(worst, 0, 'f', 3)
+              .arg(worstPair));
+
+    const std::vector<WaitError> waits = timedWaitErrors(timers.events());
+    if (waits.empty()) {
+        print(QStringLiteral("no timed wait was seen"));
+        return 1;
+    }
+    const auto largest = std::max_element(
+        waits.begin(), waits.end(), [](auto a, auto b) { return std::abs(a.ms) < std::abs(b.ms); });
+    print(QStringLiteral("largest difference between a timed wait and its length: %1 ms "
+                         "(target within 20 ms; wait %2 of %3 timed waits)")
+              .arg(largest->ms, 0, 'f', 3)
+              .arg(largest->step)
+              .arg(waits.size()));
+    return 0;
+}
+
+} // namespace
+} // namespace kelvaro
+
+int main(int argc, char* argv[])
+{
+    // A store of its own, so the user's settings are never touched. Set
+    // before the first store is made: the settings remember their folder.
+    QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 2;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(configHome.filePath(QStringLiteral("data"))));
+    QCoreApplication app(argc, argv);
+    return kelvaro::run();
+}

@@ -1,0 +1,43 @@
+#include "Tonsend.h"
+
+#include "Form1.h"
+#include "Form3.h"
+#include "Form4.h"
+
+namespace kelvaro {
+
+Tonsend::Tonsend(SharedState& state, SettingsStore& store, Boxes& boxes, Options options)
+    : m_state(state), m_store(store), m_boxes(boxes), m_options(std::move(options))
+{
+    Form1::Openers openers;
+    openers.showConnectionWindow = [this](Form1& main) { showConnectionWindow(main); };
+    openers.execSettingsDialog = [this](Form1& main) {
+        Form4 dialog(m_state, m_store, m_boxes, &main);
+        dialog.exec();
+    };
+    openers.execAboutBox = [this](Form1& main) {
+        Form3 about(m_state, m_boxes, &main);
+        about.exec();
+    };
+    m_main = std::make_unique<Form1>(state, store, boxes, std::move(openers));
+}
+
+Tonsend::~Tonsend()
+{
+    delete m_connection;
+}
+
+void Tonsend::showConnectionWindow(Form1& main)
+{
+    // A fresh window for every accepted request; it deletes itself when it
+    // closes and shows the main window again.
+    const CallDevices devices = m_options.callDevices ? m_options.callDevices() : CallDevices{};
+    auto* window = new Form2(
+        m_state, m_store, m_boxes, [&main] { main.show(); }, devices);
+    if (!m_options.sendLogPath.isEmpty())
+        window->setSendLogPath(m_options.sendLogPath);
+    m_connection = window;
+    window->show();
+}
+
+} // namespace kelvaro
