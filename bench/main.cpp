@@ -164,7 +164,7 @@ std::optional<LogLine> parseLogLine(const QString& line)
 {
     // 2026-12-20T04:53:52.123456 <- AT<CR>
     const qsizetype space = line.indexOf(u' ');
-    if (space < 27)
+    if (space < 26)
         return std::nullopt;
     const QString stamp = line.left(space);
     const QDateTime ms = QDateTime::fromString(stamp.left(23), Qt::ISODateWithMs);
@@ -376,6 +376,10 @@ int run()
         const Ms paused =
             pausesBetween(timers.events(), port.writes()[index - 1].at, port.writes()[index].at);
         const double reaction = gap.modemMs - paused.count();
+        if (reaction < 0) {
+            print(QStringLiteral("a pause longer than the modem's gap: the stamps disagree"));
+            return 1;
+        }
         reactions.push_back(reaction);
         if (reaction > worst) {
             worst = reaction;
