@@ -34,7 +34,10 @@ CONF
 fi
 
 "$build/bin/modemsim" --link "$link" --record "$demo/received.jsonl" --log "$demo/modem.log" \
-    > >(tail -n +2 | while IFS= read -r record; do echo "message centre received: $record"; done) &
+    > >(read -r _device
+        while IFS= read -r record; do
+            echo "message centre received: $(sed -E 's/.*"destination":"([^"]*)".*"message":"([^"]*)".*"result":"([^"]*)".*/destination \1, message \2 (\3)/' <<<"$record")"
+        done) &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true' EXIT
 

@@ -6,6 +6,7 @@
 #include "CodeTable.h"
 #include "CodedError.h"
 #include "DestinationNumberField.h"
+#include "FrameLook.h"
 #include "GothicFonts.h"
 #include "NumberConversion.h"
 #include "SendRequest.h"
@@ -108,6 +109,8 @@ Form1::Form1(SharedState& state, SettingsStore& store, Boxes& boxes, Openers ope
     setFont(pGothicFont(9));
     setFixedSize(twipsToPixels(6615, this), twipsToPixels(5355, this));
     createControls();
+    // After the controls exist, or they lose the fonts set on them.
+    applyFrameLook(this);
     arrangeTabOrder();
     Form_Load();
 }

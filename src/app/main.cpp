@@ -12,7 +12,9 @@ using namespace kelvaro;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Kelvaro"));
+    // The name, not a display name: Qt would add a display name to every
+    // window title ("接続 — Kelvaro"), and the captions are fixed.
+    QApplication::setApplicationName(QStringLiteral("Kelvaro"));
     QApplication::setWindowIcon(appIcon());
 
     SharedState state;

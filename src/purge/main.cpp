@@ -8,7 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("setpurge"));
+    QApplication::setApplicationName(QStringLiteral("setpurge"));
     // The program's own window exists but is never shown; only the boxes are.
     QWidget hidden;
     hidden.setWindowTitle(QStringLiteral("Form1"));
