@@ -163,18 +163,22 @@ QJsonObject TestEndToEnd::onlyRecord()
 void TestEndToEnd::messageReachesTheCentre_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::newRow("katakana and a digit") << QStringLiteral("アイ１");
-    QTest::newRow("digits only") << QStringLiteral("１２３");
+    // Wait times are 0, but a full message keeps its fixed pause before the end code.
+    QTest::addColumn<int>("atLeastMs");
+    QTest::newRow("katakana and a digit") << QStringLiteral("アイ１") << 0;
+    QTest::newRow("digits only") << QStringLiteral("１２３") << 0;
     QTest::newRow("twenty characters")
-        << QStringLiteral("アイウエオカキクケコ１２３４５ＡＢＣＤＥ");
-    QTest::newRow("space, minus and yen") << QStringLiteral("ア　－￥Ａ");
+        << QStringLiteral("アイウエオカキクケコ１２３４５ＡＢＣＤＥ") << 10000;
+    QTest::newRow("space, minus and yen") << QStringLiteral("ア　－￥Ａ") << 0;
 }
 
 void TestEndToEnd::messageReachesTheCentre()
 {
     QFETCH(QString, message);
+    QFETCH(int, atLeastMs);
     QVERIFY(startModem());
     const CallResult call = runCall(message, QStringLiteral("0"));
+    QVERIFY2(call.elapsedMs >= atLeastMs, qPrintable(QString::number(call.elapsedMs)));
 
     QCOMPARE(call.boxes.size(), 1);
     QCOMPARE(call.boxes.first().title, QStringLiteral("送信完了"));
@@ -293,7 +297,9 @@ void TestEndToEnd::failingModem_data()
     // The fifth line is the first setup code; the device goes away unanswered.
     QTest::newRow("device vanishes mid-call")
         << QStringList{QStringLiteral("--vanish-after"), QStringLiteral("5")}
-        << QStringLiteral("エラー") << QStringLiteral("未対応エラーです．")
+        << QStringLiteral("エラー")
+        << QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\r"
+                          "ERROR Number : 8106")
         << QStringLiteral("vanished");
 }
 
