@@ -7,6 +7,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+# Further arguments go to modemsim, e.g. --fault 'delay=8000:ATDT1112#;'.
+shift || true
 demo=$root/demo
 link=$demo/ttyKelvaro
 mkdir -p "$demo/config" "$demo/data"
@@ -33,7 +35,7 @@ Value5=1
 CONF
 fi
 
-"$build/bin/modemsim" --link "$link" --record "$demo/received.jsonl" --log "$demo/modem.log" \
+"$build/bin/modemsim" --link "$link" --record "$demo/received.jsonl" --log "$demo/modem.log" "$@" \
     > >(read -r _device
         while IFS= read -r record; do
             echo "message centre received: $(sed -E 's/.*"destination":"([^"]*)".*"message":"([^"]*)".*"result":"([^"]*)".*/destination \1, message \2 (\3)/' <<<"$record")"

@@ -63,6 +63,7 @@ private slots:
     void lineKinds_data();
     void lineKinds();
     void modemTestRetriedAfterError();
+    void repliesInPieces();
     void failingModem_data();
     void failingModem();
     void portHeldByAnotherProgram();
@@ -261,6 +262,24 @@ void TestEndToEnd::modemTestRetriedAfterError()
     QCOMPARE(onlyRecord().value(QStringLiteral("message")).toString(), QStringLiteral("アイ１"));
 }
 
+void TestEndToEnd::repliesInPieces()
+{
+    // "OK" and its CR in separate reads, in the retried exchange, in the
+    // dial steps and in the connect steps, which keep a buffer of their own.
+    QStringList options;
+    for (const char* pattern : {"AT", "ATDT0570*", "ATDT#;", "ATDT3;"})
+        options << QStringLiteral("--fault")
+                << QStringLiteral("split-ok=30:") + QLatin1String(pattern);
+    QVERIFY(startModem(options));
+    const CallResult call = runCall(QStringLiteral("アイ１"), QStringLiteral("0"));
+    QCOMPARE(call.boxes.size(), 1);
+    QCOMPARE(call.boxes.first().title, QStringLiteral("送信完了"));
+    QVERIFY(!call.statusTexts.contains(QStringLiteral("モデムをテストしています(2回目)．．．")));
+    const QJsonObject record = onlyRecord();
+    QCOMPARE(record.value(QStringLiteral("result")).toString(), QStringLiteral("complete"));
+    QCOMPARE(record.value(QStringLiteral("message")).toString(), QStringLiteral("アイ１"));
+}
+
 void TestEndToEnd::failingModem_data()
 {
     QTest::addColumn<QStringList>("modemOptions");
@@ -326,8 +345,9 @@ void TestEndToEnd::failingModem()
              kNothing);
 
     if (recordEnded.isEmpty()) {
-        // Nothing was dialled: no call for the centre to record, even after the hang-up.
-        QTest::qWait(200);
+        // Nothing was dialled: the modem, stopped now, has no call to record.
+        m_sim->process().terminate();
+        QVERIFY(m_sim->process().waitForFinished(5000));
         QVERIFY(m_sim->records().isEmpty());
     } else {
         const QJsonObject record = onlyRecord();

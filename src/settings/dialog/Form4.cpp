@@ -159,6 +159,11 @@ void Form4::createControls()
     ISDN = new QCheckBox(QStringLiteral(" ＃ を付加して発信"), Frame2);
     ISDN->setObjectName(QStringLiteral("ISDN"));
     place(ISDN, 120, 240, 1815, 375);
+    // The substitute fonts run a little wider than the ones the layout was
+    // made for: let the caption use the frame's spare width.
+    ISDN->resize(std::min(std::max(ISDN->width(), ISDN->sizeHint().width()),
+                          Frame2->width() - ISDN->x() - 2),
+                 ISDN->height());
 
     Frame7 = frame(this, QStringLiteral("待ち時間"), QStringLiteral("Frame7"));
     place(Frame7, 120, 3360, 6135, 1335);
