@@ -148,13 +148,19 @@ void Form2::closeEvent(QCloseEvent* event)
     }
     // The title bar's close box: during a call it is the abort button,
     // before one it is the back button.
-    event->ignore();
     if (m_callRunning) {
+        event->ignore();
         if (m_state.AbortRequested != -1)
             Command2_Click();
-    } else {
-        Command3_Click();
+        return;
     }
+    // Back: this close goes through (a close() from inside it would be
+    // dropped by Qt), and the main window comes back.
+    m_closing = true;
+    m_timers->stopAll();
+    m_port->close();
+    event->accept();
+    showMainWindow();
 }
 
 void Form2::setStatusText(const QString& text)

@@ -109,7 +109,8 @@ void TestForm2::completedCall()
     QTest::mouseClick(f.start(), Qt::LeftButton);
 
     QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("送信完了")});
-    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("送信を完了しました．\r\r接続時間　00:51")});
+    QCOMPARE(f.boxes.texts(),
+             QStringList{QStringLiteral("送信を完了しました．\r\r接続時間　00:51")});
     QCOMPARE(f.boxes.shown().first().icon, BoxIcon::Information);
     QCOMPARE(f.boxes.shown().first().buttons, BoxButtons::Ok);
     QVERIFY(!windowVisibleAtBox);
@@ -301,8 +302,8 @@ void TestForm2::failedSteps_data()
         << "AT" << Reply::silence() << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep.";
     QTest::newRow("centre NO CARRIER")
         << "ATDT030-77-161;" << noCarrier << "ｴﾗｰ名：Can't Dial and Connect.";
-    QTest::newRow("centre ERROR")
-        << "ATDT030-77-161;" << error << "ｴﾗｰ名：Can't Send AT of 3rd DialStep.";
+    QTest::newRow("centre ERROR") << "ATDT030-77-161;" << error
+                                  << "ｴﾗｰ名：Can't Send AT of 3rd DialStep.";
     QTest::newRow("centre silent")
         << "ATDT030-77-161;" << Reply::silence() << "ｴﾗｰ名：Time Out of 3rd DialStep.";
     QTest::newRow("destination ERROR")
@@ -350,7 +351,9 @@ void TestForm2::panelsLightUp()
     QVERIFY(f.request());
 
     QStringList seen;
-    const auto look = [&](const QString& when) { seen << when + u": " + f.panels(); };
+    const auto look = [&](const QString& when) {
+        seen << when + QStringLiteral(": ") + f.panels();
+    };
     f.modem.afterLine(1, [&] { look(QStringLiteral("modem test")); });
     f.modem.afterLine(2, [&] { look(QStringLiteral("additional command")); });
     f.modem.afterLine(3, [&] { look(QStringLiteral("centre")); });
