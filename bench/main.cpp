@@ -266,7 +266,7 @@ void print(const QString& line)
     std::fflush(stdout);
 }
 
-int run()
+int run(bool showEach)
 {
     QTemporaryDir home;
     if (!home.isValid()) {
@@ -381,6 +381,12 @@ int run()
             return 1;
         }
         reactions.push_back(reaction);
+        if (showEach)
+            print(QStringLiteral("  %1 -> %2: %3 ms at the modem, %4 ms paused, %5 ms reaction")
+                      .arg(modemLines[gap.after - 1], modemLines[gap.after])
+                      .arg(gap.modemMs, 0, 'f', 3)
+                      .arg(paused.count(), 0, 'f', 3)
+                      .arg(reaction, 0, 'f', 3));
         if (reaction > worst) {
             worst = reaction;
             worstPair = modemLines[gap.after - 1] + QStringLiteral(" -> ") + modemLines[gap.after];
@@ -431,5 +437,6 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(configHome.filePath(QStringLiteral("data"))));
     QCoreApplication app(argc, argv);
-    return kelvaro::run();
+    // --each: one line per reply, with the pause taken out of it.
+    return kelvaro::run(app.arguments().contains(QStringLiteral("--each")));
 }
