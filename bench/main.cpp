@@ -266,7 +266,7 @@ void print(const QString& line)
     std::fflush(stdout);
 }
 
-int run(bool showEach)
+int run(bool showEach, const QStringList& simArguments)
 {
     QTemporaryDir home;
     if (!home.isValid()) {
@@ -282,7 +282,7 @@ int run(bool showEach)
                      [&] { simOut += sim.readAllStandardOutput(); });
     const QString simProgram =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("modemsim"));
-    sim.start(simProgram, {QStringLiteral("--log"), logPath});
+    sim.start(simProgram, QStringList{QStringLiteral("--log"), logPath} + simArguments);
     const auto deadline = Steady::now() + kStartTimeout;
     while (!simOut.contains('\n') && Steady::now() < deadline &&
            sim.state() != QProcess::NotRunning)
@@ -437,6 +437,11 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(configHome.filePath(QStringLiteral("data"))));
     QCoreApplication app(argc, argv);
-    // --each: one line per reply, with the pause taken out of it.
-    return kelvaro::run(app.arguments().contains(QStringLiteral("--each")));
+    // --each: one line per reply, with the pause taken out of it. Whatever
+    // follows "--" goes to modemsim (fault rules, a reply delay).
+    const QStringList arguments = app.arguments();
+    const qsizetype split = arguments.indexOf(QStringLiteral("--"));
+    const QStringList own = split < 0 ? arguments : arguments.mid(0, split);
+    const QStringList sim = split < 0 ? QStringList() : arguments.mid(split + 1);
+    return kelvaro::run(own.contains(QStringLiteral("--each")), sim);
 }
