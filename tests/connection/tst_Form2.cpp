@@ -4,6 +4,7 @@
 
 #include "Beep.h"
 #include "ConnectionFixture.h"
+#include "PortErrorCodes.h"
 #include "SendLog.h"
 
 #include <QLabel>
@@ -50,6 +51,9 @@ private slots:
     void leavingBeforeACall();
     void failedSteps_data();
     void failedSteps();
+    void portFailures_data();
+    void portFailures();
+    void startsFromTheKeyboard();
     void panelsLightUp();
     void countdownPanel();
 };
@@ -183,27 +187,29 @@ void TestForm2::aborts_data()
 {
     QTest::addColumn<int>("afterLine"); // 0: at the time instead
     QTest::addColumn<qint64>("at");
-    QTest::addColumn<bool>("closeBox"); // the title bar's close box instead of 中断
+    QTest::addColumn<QString>("how"); // the button, its access key or the close box
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("portOpenAtBox");
 
     const QString notConnected = QStringLiteral("中断しました．");
     const QString connected = QStringLiteral("接続先から切断しました．");
-    QTest::newRow("modem test") << 1 << qint64(0) << false << notConnected << true;
-    QTest::newRow("settle wait") << 0 << kInSettleWait << false << notConnected << true;
-    QTest::newRow("dialling the centre") << 2 << qint64(0) << false << connected << false;
-    QTest::newRow("wait 1") << 0 << kInWait1 << false << connected << false;
-    QTest::newRow("message element") << 8 << qint64(0) << false << connected << false;
-    QTest::newRow("wait 4") << 0 << kInWait4 << false << connected << false;
-    QTest::newRow("close box, modem test") << 1 << qint64(0) << true << notConnected << true;
-    QTest::newRow("close box, wait 1") << 0 << kInWait1 << true << connected << false;
+    QTest::newRow("modem test") << 1 << qint64(0) << "button" << notConnected << true;
+    QTest::newRow("settle wait") << 0 << kInSettleWait << "button" << notConnected << true;
+    QTest::newRow("dialling the centre") << 2 << qint64(0) << "button" << connected << false;
+    QTest::newRow("wait 1") << 0 << kInWait1 << "button" << connected << false;
+    QTest::newRow("message element") << 8 << qint64(0) << "button" << connected << false;
+    QTest::newRow("wait 4") << 0 << kInWait4 << "button" << connected << false;
+    QTest::newRow("close box, modem test") << 1 << qint64(0) << "close box" << notConnected << true;
+    QTest::newRow("Alt+C, modem test") << 1 << qint64(0) << "Alt+C" << notConnected << true;
+    QTest::newRow("Alt+C, wait 4") << 0 << kInWait4 << "Alt+C" << connected << false;
+    QTest::newRow("close box, wait 1") << 0 << kInWait1 << "close box" << connected << false;
 }
 
 void TestForm2::aborts()
 {
     QFETCH(int, afterLine);
     QFETCH(qint64, at);
-    QFETCH(bool, closeBox);
+    QFETCH(QString, how);
     QFETCH(QString, text);
     QFETCH(bool, portOpenAtBox);
 
@@ -212,19 +218,26 @@ void TestForm2::aborts()
     QVERIFY(f.showMain());
     QVERIFY(f.request());
     QPointer<Form2> window = f.window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
 
     QList<bool> openAtBox;
     f.boxes.onShow = [&](const QString&) { openAtBox.append(f.modem.isOpen()); };
     bool windowShownAfterAbort = false;
+    bool portOpenAfterAbort = !portOpenAtBox;
     int linesAtAbort = -1;
     const auto press = [&] {
         linesAtAbort = int(f.modem.lines().size());
-        if (closeBox)
+        if (how == "close box")
             window->close();
-        else
+        else if (how == "Alt+C") {
+            // An access key clicks after a short animation on Qt's own timer.
+            QTest::keyClick(window, Qt::Key_C, Qt::AltModifier);
+            QTRY_VERIFY(!f.boxes.shown().isEmpty());
+        } else
             QTest::mouseClick(f.abort(), Qt::LeftButton);
         // The box is answered; the window stays until the call notices.
         windowShownAfterAbort = window && window->isVisible();
+        portOpenAfterAbort = f.modem.isOpen();
     };
     if (afterLine > 0)
         f.modem.afterLine(afterLine, press);
@@ -238,6 +251,7 @@ void TestForm2::aborts()
     QCOMPARE(f.boxes.shown().first().icon, BoxIcon::Exclamation);
     QCOMPARE(f.boxes.shown().first().buttons, BoxButtons::Ok);
     QCOMPARE(openAtBox, QList<bool>{portOpenAtBox});
+    QCOMPARE(portOpenAfterAbort, portOpenAtBox);
     QVERIFY(windowShownAfterAbort);
     // Nothing more is sent once the abort is seen.
     QCOMPARE(int(f.modem.lines().size()), linesAtAbort);
@@ -256,22 +270,28 @@ void TestForm2::aborts()
 
 void TestForm2::leavingBeforeACall_data()
 {
-    QTest::addColumn<bool>("closeBox");
-    QTest::newRow("back") << false;
-    QTest::newRow("close box") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("back") << "back";
+    QTest::newRow("Alt+B") << "Alt+B";
+    QTest::newRow("close box") << "close box";
 }
 
 void TestForm2::leavingBeforeACall()
 {
-    QFETCH(bool, closeBox);
+    QFETCH(QString, how);
     ConnectionFixture f;
     QVERIFY(f.showMain());
     QVERIFY(f.request());
     QPointer<Form2> window = f.window();
 
-    if (closeBox)
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    if (how == "close box")
         window->close();
-    else
+    else if (how == "Alt+B") {
+        QTest::keyClick(window, Qt::Key_B, Qt::AltModifier);
+        QTRY_VERIFY(f.main().isVisible());
+    } else
         QTest::mouseClick(f.back(), Qt::LeftButton);
 
     QVERIFY(f.main().isVisible());
@@ -340,6 +360,71 @@ void TestForm2::failedSteps()
     QVERIFY(f.main().isVisible());
     QVERIFY(!QFile::exists(f.logPath()));
     QCOMPARE(f.recentList(), recentBefore);
+}
+
+void TestForm2::portFailures_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QList<qint16>>("answers");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<bool>("completed");
+
+    const QString busy = QStringLiteral("通信ポートエラー");
+    QTest::newRow("no such port") << kPortInvalid << 1 << QList<qint16>{}
+                                  << QStringList{QStringLiteral("通信ポートエラー COM1")} << false;
+    QTest::newRow("held, not closed")
+        << kPortInUse << 1 << QList<qint16>{kAnswerNo} << QStringList{busy} << false;
+    QTest::newRow("held, closed twice")
+        << kPortInUse << 2 << QList<qint16>{kAnswerYes, kAnswerYes}
+        << QStringList{busy, busy, QStringLiteral("送信完了")} << true;
+    QTest::newRow("no access") << kPortNoAccess << 1 << QList<qint16>{}
+                               << QStringList{QStringLiteral("エラー")} << false;
+}
+
+void TestForm2::portFailures()
+{
+    QFETCH(int, code);
+    QFETCH(int, failures);
+    QFETCH(QList<qint16>, answers);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, completed);
+
+    ConnectionFixture f;
+    QVERIFY(f.showMain());
+    QVERIFY(f.request());
+    QPointer<Form2> window = f.window();
+    f.modem.failOpen(code, failures);
+    for (qint16 answer : answers)
+        f.boxes.queueAnswer(answer);
+
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+
+    QCOMPARE(f.boxes.titles(), titles);
+    QCOMPARE(f.modem.openCount(), completed ? 1 : 0);
+    QVERIFY(!f.modem.isOpen());
+    ConnectionFixture::deliverDeferredDeletes();
+    QVERIFY(!window);
+    QVERIFY(f.main().isVisible());
+    QCOMPARE(QFile::exists(f.logPath()), completed);
+    QCOMPARE(f.recent(0), completed ? kNumber : QStringLiteral("Nothing"));
+}
+
+void TestForm2::startsFromTheKeyboard()
+{
+    ConnectionFixture f;
+    QVERIFY(f.showMain());
+    QVERIFY(f.request());
+    QPointer<Form2> window = f.window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+
+    QTRY_COMPARE(f.boxes.titles(), QStringList{QStringLiteral("送信完了")});
+    QCOMPARE(f.modem.lines().first(), QStringLiteral("AT"));
+    ConnectionFixture::deliverDeferredDeletes();
+    QVERIFY(!window);
+    QVERIFY(f.main().isVisible());
 }
 
 void TestForm2::panelsLightUp()
