@@ -121,6 +121,7 @@ CallResult TestEndToEnd::runCall(const QString& message, const QString& lineKind
 
     SharedState state;
     EncodeMessage(message, state);
+    // A refused message fails the test case here (QCOMPARE needs a void function).
     [&] { QCOMPARE(state.MessageCheckResult, kNothing); }();
     state.MessageText = message;
     state.CenterDialNumber = kCentre;
