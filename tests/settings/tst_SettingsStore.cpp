@@ -127,7 +127,8 @@ void TestSettingsStore::deleteAllKeepsOtherApplications()
 
 void TestSettingsStore::damagedFileIsReadNotReplaced()
 {
-    QByteArray garbage("\x00\xff[[[unterminated\n=no key\n\x01\x02\x03 [Center\nPosition", 48);
+    static const char bytes[] = "\x00\xff[[[unterminated\n=no key\n\x01\x02\x03 [Center\nPosition";
+    const QByteArray garbage(bytes, sizeof bytes - 1);
     {
         QFile file(test::storeFile());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
