@@ -32,7 +32,6 @@ namespace kelvaro {
 
 namespace {
 
-
 constexpr int kCentreCount = 9;
 
 const QStringList& messageCentres()
@@ -46,7 +45,6 @@ const QStringList& messageCentres()
     };
     return centres;
 }
-
 
 // The characters a key brings, as a key-press handler sees them: back
 // space, Enter, Escape and Ctrl+letter as control characters. Keys that

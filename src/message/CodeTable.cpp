@@ -5,16 +5,11 @@ namespace kelvaro {
 const std::array<QString, 11>& codeTable()
 {
     static const std::array<QString, 11> table = {
-        QStringLiteral("１２３４５６７８９０"),
-        QStringLiteral("アイウエオＡＢＣＤＥ"),
-        QStringLiteral("カキクケコＦＧＨＩＪ"),
-        QStringLiteral("サシスセソＫＬＭＮＯ"),
-        QStringLiteral("タチツテトＰＱＲＳＴ"),
-        QStringLiteral("ナニヌネノＵＶＷＸＹ"),
-        QStringLiteral("ハヒフヘホＺ：’、。"),
-        QStringLiteral("マミムメモ＊／＋－＝"),
-        QStringLiteral("ヤ（ユ）ヨ＃￥．％＄"),
-        QStringLiteral("ラリルレロ！？＿＜＞"),
+        QStringLiteral("１２３４５６７８９０"),     QStringLiteral("アイウエオＡＢＣＤＥ"),
+        QStringLiteral("カキクケコＦＧＨＩＪ"),     QStringLiteral("サシスセソＫＬＭＮＯ"),
+        QStringLiteral("タチツテトＰＱＲＳＴ"),     QStringLiteral("ナニヌネノＵＶＷＸＹ"),
+        QStringLiteral("ハヒフヘホＺ：’、。"),      QStringLiteral("マミムメモ＊／＋－＝"),
+        QStringLiteral("ヤ（ユ）ヨ＃￥．％＄"),     QStringLiteral("ラリルレロ！？＿＜＞"),
         QStringLiteral("ワヲン゛゜＠＆＾；\u3000"),
     };
     return table;
@@ -22,11 +17,14 @@ const std::array<QString, 11>& codeTable()
 
 const QString& paletteSet(PaletteSet set)
 {
-    static const QString katakana = QStringLiteral(
-        "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤ（ユ）ヨラリルレロワヲン゛゜");
-    static const QString letters = QStringLiteral(
-        "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ：’、。＊／＋－＝＃￥．％＄！？＿＜＞＠＆＾；\u3000");
-    static const QString digits = QStringLiteral("１２３４５６７８９０") + QString(40, QChar(0x3000));
+    static const QString katakana =
+        QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤ（"
+                       "ユ）ヨラリルレロワヲン゛゜");
+    static const QString letters =
+        QStringLiteral("ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ：’、。＊／＋－＝＃￥．"
+                       "％＄！？＿＜＞＠＆＾；\u3000");
+    static const QString digits =
+        QStringLiteral("１２３４５６７８９０") + QString(40, QChar(0x3000));
     switch (set) {
     case PaletteSet::Katakana:
         return katakana;

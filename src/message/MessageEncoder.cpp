@@ -43,8 +43,9 @@ bool lookUp(QChar c, CharRecord& record)
 QString badCharacterText(QChar c)
 {
     const QChar cr(u'\r');
-    return QStringLiteral("「　") + c + QStringLiteral("　」はショートメッセージとして適切な文字ではありません．") +
-           cr + cr + QStringLiteral("・　文字はすべて全角文字で入力してください．") + cr +
+    return QStringLiteral("「　") + c +
+           QStringLiteral("　」はショートメッセージとして適切な文字ではありません．") + cr + cr +
+           QStringLiteral("・　文字はすべて全角文字で入力してください．") + cr +
            QStringLiteral("・　ひらがなは使えません．") + cr +
            QStringLiteral("・　英文字は大文字を使用してください．");
 }

@@ -44,8 +44,7 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key,
     return value.toString();
 }
 
-void SettingsStore::WriteSetting(const QString& section, const QString& key,
-                                 const QString& value)
+void SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value)
 {
     m_settings->setValue(address(section, key), value);
     m_settings->sync();

@@ -56,20 +56,20 @@ void TestMessageEncoder::encode_data()
 
     const QStringList none;
     QTest::newRow("アイ１") << QStringLiteral("アイ１") << kOk << "CHR"
-                          << QStringList{"1112#", "3", "2", "1#", "End-Message OK"};
+                            << QStringList{"1112#", "3", "2", "1#", "End-Message OK"};
     QTest::newRow("１２３") << QStringLiteral("１２３") << kOk << "NUM"
-                          << QStringList{"123#", "End-Message OK"};
+                            << QStringList{"123#", "End-Message OK"};
     QTest::newRow("ＡＢ１２ＣＤ") << QStringLiteral("ＡＢ１２ＣＤ") << kOk << "CHR"
-                              << QStringList{"1617#", "3", "2", "12#", "3", "1", "1819#",
-                                             "End-Message OK"};
-    QTest::newRow("20 characters") << QString(20, QChar(u'ア')) << kOk << "CHR"
-                                   << QStringList{QStringLiteral("11").repeated(20),
-                                                  "End-Message Full"};
-    QTest::newRow("19 characters") << QString(19, QChar(u'ア')) << kOk << "CHR"
-                                   << QStringList{QStringLiteral("11").repeated(19) + "#",
-                                                  "End-Message OK"};
-    QTest::newRow("full-width space") << QStringLiteral("\u3000") << kOk << "CHR"
-                                      << QStringList{"00#", "End-Message OK"};
+                                  << QStringList{"1617#", "3", "2",     "12#",
+                                                 "3",     "1", "1819#", "End-Message OK"};
+    QTest::newRow("20 characters")
+        << QString(20, QChar(u'ア')) << kOk << "CHR"
+        << QStringList{QStringLiteral("11").repeated(20), "End-Message Full"};
+    QTest::newRow("19 characters")
+        << QString(19, QChar(u'ア')) << kOk << "CHR"
+        << QStringList{QStringLiteral("11").repeated(19) + "#", "End-Message OK"};
+    QTest::newRow("full-width space")
+        << QStringLiteral("\u3000") << kOk << "CHR" << QStringList{"00#", "End-Message OK"};
     QTest::newRow("column and row 10") << QStringLiteral("ワＥ０") << kOk << "CHR"
                                        << QStringList{"0110#", "3", "2", "0#", "End-Message OK"};
     QTest::newRow("digits then letters") << QStringLiteral("９Ｚ") << kOk << "NUM"
@@ -83,16 +83,13 @@ void TestMessageEncoder::encode_data()
     QTest::newRow("half-width digit") << QStringLiteral("ア1") << bad("1") << "" << none;
     QTest::newRow("half-width letter") << QStringLiteral("A") << bad("A") << "" << none;
     QTest::newRow("small full-width letter") << QStringLiteral("ａ") << bad("ａ") << "" << none;
-    QTest::newRow("hiragana after katakana") << QStringLiteral("アあい") << bad("あ") << ""
-                                             << none;
+    QTest::newRow("hiragana after katakana") << QStringLiteral("アあい") << bad("あ") << "" << none;
     QTest::newRow("half-width katakana") << QStringLiteral("ｱ") << bad("ｱ") << "" << none;
     QTest::newRow("double quotation mark") << QStringLiteral("”") << bad("”") << "" << none;
     QTest::newRow("tab") << QStringLiteral("ア\t") << bad("\t") << "" << none;
     QTest::newRow("line break") << QStringLiteral("\rア") << bad("\r") << "" << none;
-    QTest::newRow("U+2212 minus sign") << QStringLiteral("\u2212") << bad("\u2212") << ""
-                                       << none;
-    QTest::newRow("first bad from the left") << QStringLiteral("アaあ") << bad("a") << ""
-                                             << none;
+    QTest::newRow("U+2212 minus sign") << QStringLiteral("\u2212") << bad("\u2212") << "" << none;
+    QTest::newRow("first bad from the left") << QStringLiteral("アaあ") << bad("a") << "" << none;
 }
 
 void TestMessageEncoder::encode()

@@ -10,7 +10,8 @@ using namespace kelvaro;
 
 namespace {
 
-const QString kQuestion = QStringLiteral("< Kelvaro >\rが使用したレジストリ情報を消去します．\rよろしいですか？");
+const QString kQuestion =
+    QStringLiteral("< Kelvaro >\rが使用したレジストリ情報を消去します．\rよろしいですか？");
 const QString kKept = QStringLiteral("レジストリ情報は消去されませんでした．");
 const QString kDone = QStringLiteral("レジストリ情報は正常に消去されました．");
 

@@ -64,8 +64,13 @@ void TestSettingsStore::missingKeyEmptyValueAndNothing()
 void TestSettingsStore::japaneseAndCommaValuesSurvive()
 {
     SettingsStore store;
-    const QStringList values{QStringLiteral("一般電話回線（トーン）"), "0,", "1,2,3", "@x", "a=b",
-                             "; not a comment", " padded "};
+    const QStringList values{QStringLiteral("一般電話回線（トーン）"),
+                             "0,",
+                             "1,2,3",
+                             "@x",
+                             "a=b",
+                             "; not a comment",
+                             " padded "};
     for (const QString& value : values) {
         store.WriteSetting("Any", "Key", value);
         SettingsStore other;
