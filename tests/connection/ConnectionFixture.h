@@ -52,7 +52,10 @@ struct ConnectionFixture
     std::unique_ptr<Tonsend> app;
     int windowsMade = 0;
 
-    explicit ConnectionFixture(bool scripted = true)
+    // The log goes to `logName` in the fixture's folder.
+    explicit ConnectionFixture(bool scripted = true,
+                               const QString& logName = QStringLiteral("DialData.log"))
+        : m_logName(logName)
     {
         set("PortNumber", "Value", "1");
         set("DialKind", "Value", "0");
@@ -90,7 +93,7 @@ struct ConnectionFixture
             list << recent(n);
         return list;
     }
-    QString logPath() const { return dir.filePath(QStringLiteral("DialData.log")); }
+    QString logPath() const { return dir.filePath(m_logName); }
     QByteArray logBytes() const
     {
         QFile file(logPath());
@@ -161,6 +164,9 @@ struct ConnectionFixture
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+private:
+    QString m_logName;
 };
 
 } // namespace kelvaro::test

@@ -6,9 +6,12 @@
 #include "ConnectionFixture.h"
 #include "PortErrorCodes.h"
 #include "SendLog.h"
+#include "Twips.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 
 using namespace kelvaro;
 using namespace kelvaro::test;
@@ -44,6 +47,7 @@ private slots:
 
     void requestOpensTheWindow();
     void completedCall();
+    void logThatCannotBeWritten();
     void nextRequestGetsAFreshWindow();
     void aborts_data();
     void aborts();
@@ -86,6 +90,20 @@ void TestForm2::requestOpensTheWindow()
     QVERIFY(w->statusBar().isPanelEnabled(5));
     QVERIFY(w->statusBar().isPanelEnabled(6));
     QCOMPARE(f.modem.openCount(), 0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), f.start());
+    // Fixed size, no minimise or maximise, centred on the screen.
+    const QSize size(twipsToPixels(4815, w), twipsToPixels(1230, w));
+    QCOMPARE(w->minimumSize(), size);
+    QCOMPARE(w->maximumSize(), size);
+    QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // Centred when loaded, before the frame is known: off by at most half
+    // the frame.
+    const QPoint offset = w->geometry().center() - w->screen()->geometry().center();
+    const QSize frame = w->frameGeometry().size() - w->size();
+    QVERIFY2(qAbs(offset.x()) <= frame.width() / 2 + 1 &&
+                 qAbs(offset.y()) <= frame.height() / 2 + 1,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     QCOMPARE(f.state.DestinationNumber, kNumber);
     QCOMPARE(f.state.CenterDialNumber, QStringLiteral("030-77-161"));
 }
@@ -146,6 +164,31 @@ void TestForm2::completedCall()
     QCOMPARE(lines.at(2), QByteArray("26/12/20  10:00:53  0312345678            "
                                      "\x83\x41\x83\x43\x82\x50\r"));
     QCOMPARE(lines.at(3), QByteArray());
+}
+
+void TestForm2::logThatCannotBeWritten()
+{
+    // The log's folder is a file.
+    ConnectionFixture f(true, QStringLiteral("blocker/DialData.log"));
+    QFile blocker(f.dir.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(f.showMain());
+    QVERIFY(f.request());
+    QList<bool> mainVisibleAtBox;
+    f.boxes.onShow = [&](const QString&) { mainVisibleAtBox << f.main().isVisible(); };
+
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+
+    // The message went out: first the completion, then what went wrong.
+    QCOMPARE(f.boxes.titles(), QStringList({QStringLiteral("送信完了"), QStringLiteral("エラー")}));
+    QCOMPARE(f.boxes.texts().first(), QStringLiteral("送信を完了しました．\r\r接続時間　00:51"));
+    QVERIFY2(f.boxes.texts().last().contains(f.logPath()), qPrintable(f.boxes.texts().last()));
+    QCOMPARE(f.boxes.shown().last().icon, BoxIcon::Exclamation);
+    QCOMPARE(mainVisibleAtBox, QList<bool>({false, false}));
+    QVERIFY(f.main().isVisible());
+    QCOMPARE(f.recent(0), kNumber);
+    QVERIFY(!QFile::exists(f.logPath()));
 }
 
 void TestForm2::nextRequestGetsAFreshWindow()
