@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QSettings>
 
 namespace kelvaro {
@@ -44,8 +46,30 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key,
     return value.toString();
 }
 
+void SettingsStore::keepDamagedFile()
+{
+    // Qt rewrites a file it could not parse on the next write, dropping what
+    // it did not understand. Keep the original beside it first.
+#ifndef Q_OS_WIN
+    const QString file = m_settings->fileName();
+    if (!QFile::exists(file))
+        return;
+    // A fresh reader: the status of ours keeps its first error for good, and
+    // Qt parses a section only when it is looked at.
+    QSettings probe(file, QSettings::IniFormat);
+    probe.allKeys();
+    if (probe.status() != QSettings::FormatError)
+        return;
+    const QString copy = file + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (QFile::exists(copy) || QFile::copy(file, copy))
+        m_keptDamaged = copy;
+#endif
+}
+
 void SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value)
 {
+    keepDamagedFile();
     m_settings->setValue(address(section, key), value);
     m_settings->sync();
     m_lastWriteOk = m_settings->status() == QSettings::NoError;
@@ -53,7 +77,7 @@ void SettingsStore::WriteSetting(const QString& section, const QString& key, con
 
 bool SettingsStore::DeleteAllSettings()
 {
-    m_settings->sync();
+    keepDamagedFile();
     m_settings->clear();
     m_settings->sync();
     m_lastWriteOk = m_settings->status() == QSettings::NoError;

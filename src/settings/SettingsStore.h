@@ -42,9 +42,15 @@ public:
     QString location() const;
     // False when the last write or delete did not reach the disk.
     bool lastWriteOk() const { return m_lastWriteOk; }
+    // Where a file that could not be parsed was copied before it was
+    // rewritten; empty when none was.
+    QString keptDamagedFile() const { return m_keptDamaged; }
 
 private:
+    void keepDamagedFile();
+
     std::unique_ptr<QSettings> m_settings;
+    QString m_keptDamaged;
     bool m_lastWriteOk = true;
 };
 

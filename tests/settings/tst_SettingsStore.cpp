@@ -143,6 +143,13 @@ void TestSettingsStore::damagedFileIsReadNotReplaced()
     for (int i = 0; i < 3; ++i)
         store.ReadSetting("Center", "Position", "Nothing");
     QCOMPARE(fileBytes(test::storeFile()), garbage);
+
+    // The first write replaces the damaged file, but keeps it beside.
+    store.WriteSetting("Center", "Position", "2");
+    QCOMPARE(store.ReadSetting("Center", "Position", "Nothing"), QStringLiteral("2"));
+    QVERIFY(!store.keptDamagedFile().isEmpty());
+    QCOMPARE(fileBytes(store.keptDamagedFile()), garbage);
+    QFile::remove(store.keptDamagedFile());
 }
 
 void TestSettingsStore::unreadableStoreGivesDefaults()
