@@ -5,8 +5,11 @@
 #include "ConnectionFixture.h"
 #include "ModemSimProcess.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 using namespace kelvaro;
 using namespace kelvaro::test;
@@ -19,6 +22,7 @@ private slots:
     void initTestCase();
     void messageReachesTheCentre_data();
     void messageReachesTheCentre();
+    void abortHangsUpAtOnce();
 };
 
 void TestForm2OnModemSim::initTestCase()
@@ -81,6 +85,57 @@ void TestForm2OnModemSim::messageReachesTheCentre()
     QCOMPARE(f.recent(0), number);
     QCOMPARE(f.logBytes().count("\r\n"), 3);
     QVERIFY(f.logBytes().contains(number.toLatin1()));
+}
+
+void TestForm2OnModemSim::abortHangsUpAtOnce()
+{
+    ModemSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--dial-ms-per-digit"), QStringLiteral("0")}));
+    ConnectionFixture f(false);
+    f.set("PortDevice", "COM1", sim.device());
+    f.setWaitTimes({"0", "0", "0", "0", "0"});
+    // With the box still up the modem has seen the hang-up.
+    int recordsAtBox = -1;
+    f.boxes.onShow = [&](const QString&) {
+        // A loop of its own, as a modal box has.
+        QEventLoop box;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &box, [&] {
+            if (!sim.records().isEmpty())
+                box.quit();
+        });
+        check.start(5);
+        QTimer::singleShot(5000, &box, &QEventLoop::quit);
+        box.exec();
+        recordsAtBox = int(sim.records().size());
+    };
+    QVERIFY(f.showMain());
+    QVERIFY(f.request());
+    QPointer<Form2> window = f.window();
+    // Abort once the centre has been dialled.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, window, [&] {
+        if (window->statusBar().isPanelEnabled(3)) {
+            poll.stop();
+            QTest::mouseClick(f.abort(), Qt::LeftButton);
+        }
+    });
+    poll.start();
+
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+
+    QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("中断")});
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("接続先から切断しました．")});
+    QCOMPARE(recordsAtBox, 1);
+    const QJsonObject record = sim.records().first();
+    QCOMPARE(record.value(QStringLiteral("ended")).toString(), QStringLiteral("hang-up"));
+    QCOMPARE(record.value(QStringLiteral("result")).toString(), QStringLiteral("incomplete"));
+    QCOMPARE(record.value(QStringLiteral("destination")).toString(), QStringLiteral("0312345678"));
+    QVERIFY(f.main().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window, 5000);
+    QVERIFY(!QFile::exists(f.logPath()));
+    QCOMPARE(f.recent(0), QStringLiteral("Nothing"));
 }
 
 QTEST_MAIN(TestForm2OnModemSim)
