@@ -93,7 +93,9 @@ void TestForm2OnModemSim::abortHangsUpAtOnce()
     QVERIFY(sim.start({QStringLiteral("--dial-ms-per-digit"), QStringLiteral("0")}));
     ConnectionFixture f(false);
     f.set("PortDevice", "COM1", sim.device());
-    f.setWaitTimes({"0", "0", "0", "0", "0"});
+    // Wait 2, after the destination number has been answered, is the
+    // moment to abort.
+    f.setWaitTimes({"0", "1", "0", "0", "0"});
     // With the box still up the modem has seen the hang-up.
     int recordsAtBox = -1;
     f.boxes.onShow = [&](const QString&) {
@@ -112,11 +114,11 @@ void TestForm2OnModemSim::abortHangsUpAtOnce()
     QVERIFY(f.showMain());
     QVERIFY(f.request());
     QPointer<Form2> window = f.window();
-    // Abort once the centre has been dialled.
+    // Abort in wait 2.
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, window, [&] {
-        if (window->statusBar().isPanelEnabled(3)) {
+        if (window->statusText() == QStringLiteral("次の処理を待っています（待ち時間２）．．．")) {
             poll.stop();
             QTest::mouseClick(f.abort(), Qt::LeftButton);
         }
