@@ -95,6 +95,10 @@ private slots:
 
 private:
     Form1& showForm();
+    // Fills the window, presses 送信 and returns the store as it was just
+    // before the press.
+    QByteArray fillAndSend(const QStringList& changes, int centre, const QString& number,
+                           const QString& text);
     template <typename T> T* child(const QString& name) const
     {
         T* widget = m_form->findChild<T*>(name);
@@ -165,6 +169,20 @@ void TestForm1::cleanup()
 {
     m_form.reset();
     m_store.reset();
+}
+
+QByteArray TestForm1::fillAndSend(const QStringList& changes, int centre, const QString& number,
+                                  const QString& text)
+{
+    showForm();
+    test::applyStoreChanges(changes);
+    position()->setCurrentIndex(centre);
+    destination()->setEditText(number);
+    message()->setText(text);
+    m_boxes.clear();
+    const QByteArray before = storeBytes();
+    QTest::mouseClick(command1(0), Qt::LeftButton);
+    return before;
 }
 
 Form1& TestForm1::showForm()
@@ -394,15 +412,7 @@ void TestForm1::sendRefused()
     QFETCH(QStringList, changes);
     QFETCH(QString, box);
 
-    showForm();
-    test::applyStoreChanges(changes);
-    position()->setCurrentIndex(centre);
-    destination()->setEditText(number);
-    message()->setText(text);
-    m_boxes.clear();
-    const QByteArray before = storeBytes();
-
-    QTest::mouseClick(command1(0), Qt::LeftButton);
+    const QByteArray before = fillAndSend(changes, centre, number, text);
 
     QCOMPARE(m_boxes.texts(), QStringList{box});
     QCOMPARE(m_boxes.shown()[0].title, QStringLiteral("エラー"));
@@ -460,15 +470,7 @@ void TestForm1::sendAccepted()
     QFETCH(QStringList, changes);
     QFETCH(QString, centreNumber);
 
-    showForm();
-    test::applyStoreChanges(changes);
-    position()->setCurrentIndex(centre);
-    destination()->setEditText(number);
-    message()->setText(text);
-    m_boxes.clear();
-    const QByteArray before = storeBytes();
-
-    QTest::mouseClick(command1(0), Qt::LeftButton);
+    const QByteArray before = fillAndSend(changes, centre, number, text);
 
     QCOMPARE(m_boxes.texts(), QStringList{});
     QVERIFY(!m_form->isVisible());
