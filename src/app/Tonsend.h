@@ -3,7 +3,6 @@
 #include "Form2.h"
 
 #include <QPointer>
-
 #include <functional>
 #include <memory>
 
