@@ -35,9 +35,15 @@ void centreOnScreen(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - size.width()) / 2,
-                 area.y() + (area.height() - size.height()) / 2);
+    // Before the window is first shown its frame is not known, so the client
+    // area is centred (setGeometry, unlike move, places the client area).
+    const QSize size = window->isVisible() ? window->frameGeometry().size() : window->size();
+    const QPoint topLeft(area.x() + (area.width() - size.width()) / 2,
+                         area.y() + (area.height() - size.height()) / 2);
+    if (window->isVisible())
+        window->move(topLeft);
+    else
+        window->setGeometry(QRect(topLeft, size));
 }
 
 } // namespace kelvaro
