@@ -29,11 +29,6 @@ constexpr int kClientHeight = 3390;
 constexpr int kIconSize = 540;
 constexpr int kContactFrameWidth = 3855;
 
-void place(QWidget* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsRect(left, top, width, height, widget));
-}
-
 QLabel* label(QWidget* parent, const QString& text, const QString& name, qreal pointSize)
 {
     auto* result = new QLabel(text, parent);
@@ -95,31 +90,31 @@ void Form3::createControls()
     cmdOK = new QPushButton(QStringLiteral("戻る(&B)"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    place(cmdOK, 4080, 1920, 1575, 375);
+    placeInTwips(cmdOK, 4080, 1920, 1575, 375);
     cmdSysInfo = new QPushButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    place(cmdSysInfo, 4080, 2520, 1575, 375);
+    placeInTwips(cmdSysInfo, 4080, 2520, 1575, 375);
     QWidget::setTabOrder(cmdOK, cmdSysInfo);
 
     auto* frame1 = new QGroupBox(this);
     frame1->setObjectName(QStringLiteral("Frame1"));
-    place(frame1, 120, 120, 5535, 1215);
+    placeInTwips(frame1, 120, 120, 5535, 1215);
     auto* picIcon = new QLabel(frame1);
     picIcon->setObjectName(QStringLiteral("picIcon"));
-    place(picIcon, 240, 360, kIconSize, kIconSize);
+    placeInTwips(picIcon, 240, 360, kIconSize, kIconSize);
     picIcon->setPixmap(QApplication::windowIcon().pixmap(picIcon->size()));
     auto* lblTitle = label(frame1, QStringLiteral("Kelvaro"), QStringLiteral("lblTitle"), 18);
     setTextColour(lblTitle, Qt::blue);
-    place(lblTitle, 840, 360, 4605, 360);
+    placeInTwips(lblTitle, 840, 360, 4605, 360);
     lblVersion = label(frame1, QStringLiteral("Version 1.1"), QStringLiteral("lblVersion"), 12);
     setTextColour(lblVersion, Qt::red);
-    place(lblVersion, 840, 720, 4605, 225);
+    placeInTwips(lblVersion, 840, 720, 4605, 225);
 
     auto* frame2 = new QGroupBox(this);
     frame2->setObjectName(QStringLiteral("Frame2"));
     // A little wider than the system's own, so that the copyright line fits
     // in the proportional Gothic fonts of every platform.
-    place(frame2, 120, 1440, kContactFrameWidth, 1815);
+    placeInTwips(frame2, 120, 1440, kContactFrameWidth, 1815);
     struct Line
     {
         const char* name;
@@ -135,7 +130,7 @@ void Form3::createControls()
     };
     for (const Line& line : lines) {
         QLabel* text = label(frame2, line.text, QString::fromLatin1(line.name), 9.75);
-        place(text, 120, line.top, kContactFrameWidth - 180, 255);
+        placeInTwips(text, 120, line.top, kContactFrameWidth - 180, 255);
     }
 
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::close);

@@ -117,9 +117,7 @@ Form1::~Form1() = default;
 
 void Form1::createControls()
 {
-    auto place = [this](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(twipsRect(left, top, width, height, this));
-    };
+    const auto place = placeInTwips;
     auto frame = [&](QWidget* parent, const char* name, const QString& caption, int left, int top,
                      int width, int height) {
         auto* box = new QGroupBox(caption, parent);

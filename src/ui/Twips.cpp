@@ -29,6 +29,11 @@ QRect twipsRect(int left, int top, int width, int height, const QWidget* widget)
                  twipsToPixels(width, widget), twipsToPixels(height, widget));
 }
 
+void placeInTwips(QWidget* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twipsRect(left, top, width, height, widget));
+}
+
 void centreOnScreen(QWidget* window)
 {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

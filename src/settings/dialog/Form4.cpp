@@ -35,11 +35,6 @@ constexpr int kClientHeight = 6255;
 
 const QString kMissing = QString::fromLatin1(SettingsStore::kMissing);
 
-void place(QWidget* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsRect(left, top, width, height, widget));
-}
-
 QLabel* label(QWidget* parent, const QString& text, const QString& name)
 {
     auto* result = new QLabel(text, parent);
@@ -106,59 +101,59 @@ void Form4::createControls()
 
     Label3 = label(this, QStringLiteral("設定値を変更すると，設定値情報が自動保存されます．"),
                    QStringLiteral("Label3"));
-    place(Label3, 120, 120, 6135, 255);
+    placeInTwips(Label3, 120, 120, 6135, 255);
     makeRed(Label3);
     Label4 = label(this, QStringLiteral("追加ATｺﾏﾝﾄﾞには， AT をつけないでください．"),
                    QStringLiteral("Label4"));
-    place(Label4, 120, 360, 6135, 255);
+    placeInTwips(Label4, 120, 360, 6135, 255);
     makeRed(Label4);
 
     Frame1 = frame(this, QStringLiteral("通信ポート"), QStringLiteral("Frame1"));
-    place(Frame1, 120, 840, 1095, 735);
+    placeInTwips(Frame1, 120, 840, 1095, 735);
     PortNumber = new QComboBox(Frame1);
     PortNumber->setObjectName(QStringLiteral("PortNumber"));
     PortNumber->setFont(gothicFont(12));
     for (int port = 1; port <= kPortCount; ++port)
         PortNumber->addItem(QStringLiteral("COM%1").arg(port));
     PortNumber->setCurrentIndex(-1); // nothing chosen until the load
-    place(PortNumber, 120, 240, 855, 360);
+    placeInTwips(PortNumber, 120, 240, 855, 360);
 
     Frame3 = frame(this, QStringLiteral("回線種別"), QStringLiteral("Frame3"));
-    place(Frame3, 1320, 840, 4935, 735);
+    placeInTwips(Frame3, 1320, 840, 4935, 735);
     DialKind = new QComboBox(Frame3);
     DialKind->setObjectName(QStringLiteral("DialKind"));
     DialKind->setFont(pGothicFont(12));
     DialKind->addItems(lineKindNames());
     DialKind->setCurrentIndex(-1);
-    place(DialKind, 120, 240, 4695, 360);
+    placeInTwips(DialKind, 120, 240, 4695, 360);
 
     Frame5 = frame(this, QStringLiteral("外線発信番号"), QStringLiteral("Frame5"));
-    place(Frame5, 120, 1680, 2055, 735);
+    placeInTwips(Frame5, 120, 1680, 2055, 735);
     OutSideCall = textBox(Frame5, QStringLiteral("OutSideCall"), gothicFont(12));
     OutSideCall->installEventFilter(new KeyPressFilter(&KeyPressFilter::outsideNumberKey, this));
-    place(OutSideCall, 120, 240, 1815, 375);
+    placeInTwips(OutSideCall, 120, 240, 1815, 375);
 
     Frame4 = frame(this, QStringLiteral("追加ATｺﾏﾝﾄﾞ１"), QStringLiteral("Frame4"));
-    place(Frame4, 2280, 1680, 3975, 735);
+    placeInTwips(Frame4, 2280, 1680, 3975, 735);
     Frame6 = frame(this, QStringLiteral("追加ATｺﾏﾝﾄﾞ２"), QStringLiteral("Frame6"));
-    place(Frame6, 2280, 2520, 3975, 735);
+    placeInTwips(Frame6, 2280, 2520, 3975, 735);
     const std::array<QGroupBox*, 2> commandFrames{Frame4, Frame6};
     const std::array<QString, 2> clearCaptions{QStringLiteral("クリア(&C)"),
                                                QStringLiteral("クリア(&D)")};
     for (int i = 0; i < 2; ++i) {
         AddAT[i] = textBox(commandFrames[i], QStringLiteral("AddAT%1").arg(i), gothicFont(12));
-        place(AddAT[i], 120, 240, 2775, 375);
+        placeInTwips(AddAT[i], 120, 240, 2775, 375);
         Command2[i] = new QPushButton(clearCaptions[i], commandFrames[i]);
         Command2[i]->setObjectName(QStringLiteral("Command2_%1").arg(i));
         Command2[i]->setAutoDefault(false);
-        place(Command2[i], 3000, 240, 855, 375);
+        placeInTwips(Command2[i], 3000, 240, 855, 375);
     }
 
     Frame2 = frame(this, QStringLiteral("ISDN回線"), QStringLiteral("Frame2"));
-    place(Frame2, 120, 2520, 2055, 735);
+    placeInTwips(Frame2, 120, 2520, 2055, 735);
     ISDN = new QCheckBox(QStringLiteral(" ＃ を付加して発信"), Frame2);
     ISDN->setObjectName(QStringLiteral("ISDN"));
-    place(ISDN, 120, 240, 1815, 375);
+    placeInTwips(ISDN, 120, 240, 1815, 375);
     // The substitute fonts run a little wider than the ones the layout was
     // made for: let the caption use the frame's spare width.
     ISDN->resize(std::min(std::max(ISDN->width(), ISDN->sizeHint().width()),
@@ -166,36 +161,36 @@ void Form4::createControls()
                  ISDN->height());
 
     Frame7 = frame(this, QStringLiteral("待ち時間"), QStringLiteral("Frame7"));
-    place(Frame7, 120, 3360, 6135, 1335);
+    placeInTwips(Frame7, 120, 3360, 6135, 1335);
     Label1 = label(Frame7, QStringLiteral("誤った時間を設定すると，ﾒｯｾｰｼﾞが正しく送れません．"),
                    QStringLiteral("Label1"));
-    place(Label1, 120, 240, 4695, 255);
+    placeInTwips(Label1, 120, 240, 4695, 255);
     const std::array<QString, 5> digits{QStringLiteral("１"), QStringLiteral("２"),
                                         QStringLiteral("３"), QStringLiteral("４"),
                                         QStringLiteral("５")};
     for (int i = 0; i < 5; ++i) {
         Frame8[i] = frame(Frame7, QStringLiteral("待ち時間") + digits[i],
                           QStringLiteral("Frame8_%1").arg(i));
-        place(Frame8[i], 120 + 1200 * i, 480, 1095, 735);
+        placeInTwips(Frame8[i], 120 + 1200 * i, 480, 1095, 735);
         const int n = i + 1;
         Section[n] = textBox(Frame8[i], QStringLiteral("Section%1").arg(n), gothicFont(12));
         Section[n]->setValidator(new TextLengthValidator(kWaitTimeLength, Section[n]));
         Section[n]->installEventFilter(new KeyPressFilter(&KeyPressFilter::waitTimeKey, this));
-        place(Section[n], 120, 240, 375, 375);
+        placeInTwips(Section[n], 120, 240, 375, 375);
         Label2[i] = label(Frame8[i], QStringLiteral("秒"), QStringLiteral("Label2_%1").arg(i));
-        place(Label2[i], 600, 360, 375, 255);
+        placeInTwips(Label2[i], 600, 360, 375, 255);
     }
 
     Command1 = new QPushButton(QStringLiteral("戻る(&B)"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setAutoDefault(false);
-    place(Command1, 2280, 4920, 1815, 375);
+    placeInTwips(Command1, 2280, 4920, 1815, 375);
 
     m_deviceFrame = frame(this, QStringLiteral("通信ポートの装置"), QStringLiteral("DeviceFrame"));
-    place(m_deviceFrame, 120, 5400, 6135, 735);
+    placeInTwips(m_deviceFrame, 120, 5400, 6135, 735);
     m_devicePort = label(m_deviceFrame, QString(), QStringLiteral("DevicePort"));
     m_devicePort->setFont(gothicFont(12));
-    place(m_devicePort, 120, 300, 735, 255);
+    placeInTwips(m_devicePort, 120, 300, 735, 255);
     m_portDevice = new QComboBox(m_deviceFrame);
     m_portDevice->setObjectName(QStringLiteral("PortDevice"));
     m_portDevice->setFont(gothicFont(12));
@@ -209,7 +204,7 @@ void Form4::createControls()
     std::sort(devices.begin(), devices.end());
     m_portDevice->addItems(devices);
     m_portDevice->setEnabled(false); // until a port is chosen
-    place(m_portDevice, 840, 240, 5175, 360);
+    placeInTwips(m_portDevice, 840, 240, 5175, 360);
 
     connect(PortNumber, &QComboBox::currentIndexChanged, this, &Form4::PortNumber_Click);
     connect(DialKind, &QComboBox::currentIndexChanged, this, &Form4::DialKind_Click);
