@@ -327,14 +327,26 @@ void TestForm3::keysClose_data()
     QTest::newRow("Enter") << int(Qt::Key_Return);
 }
 
-void TestForm3::keysClose()
+namespace {
+
+// The about box on a system without a registry or any tool to start.
+struct AboutOnLinux
 {
-    QFETCH(int, key);
     SharedState state;
     test::RecordingBoxes boxes;
     FakePrograms programs;
-    SystemInfoStarter sysInfo(nullptr, programs);
-    Form3 about(state, boxes, sysInfo);
+    SystemInfoStarter sysInfo{nullptr, programs};
+    Form3 about{state, boxes, sysInfo};
+};
+
+} // namespace
+
+void TestForm3::keysClose()
+{
+    QFETCH(int, key);
+    AboutOnLinux f;
+    Form3& about = f.about;
+    test::RecordingBoxes& boxes = f.boxes;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     about.findChild<QPushButton*>("cmdOK")->setFocus();
@@ -345,11 +357,9 @@ void TestForm3::keysClose()
 
 void TestForm3::enterOnSystemInfoButtonDoesNotClose()
 {
-    SharedState state;
-    test::RecordingBoxes boxes;
-    FakePrograms programs;
-    SystemInfoStarter sysInfo(nullptr, programs);
-    Form3 about(state, boxes, sysInfo);
+    AboutOnLinux f;
+    Form3& about = f.about;
+    test::RecordingBoxes& boxes = f.boxes;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     auto* sysInfoButton = about.findChild<QPushButton*>("cmdSysInfo");

@@ -72,6 +72,12 @@ private:
         return port.waitForExactly("ATE0\r" + kOk);
     }
 
+    // Starts the simulator, opens its device and switches the echo off.
+    bool startQuiet(ModemSimProcess& sim, SimPort& port, const QStringList& arguments)
+    {
+        return sim.start(arguments) && port.open(sim.device()) && echoOff(port);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -206,10 +212,9 @@ private slots:
         QFETCH(QString, mode);
 
         ModemSimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--dial-ms-per-digit"), QStringLiteral("0")}));
         SimPort port;
-        QVERIFY(port.open(sim.device()));
-        QVERIFY(echoOff(port));
+        QVERIFY(
+            startQuiet(sim, port, {QStringLiteral("--dial-ms-per-digit"), QStringLiteral("0")}));
         const QStringList lines = callLines(prefix, modeCode, codes);
         QVERIFY(runLines(port, QStringList{QStringLiteral("AT")} + lines));
         QVERIFY2(sim.records().isEmpty(), "a record before the hang-up");
@@ -291,10 +296,9 @@ private slots:
         QFETCH(QString, errorPart);
 
         ModemSimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--dial-ms-per-digit"), QStringLiteral("0")}));
         SimPort port;
-        QVERIFY(port.open(sim.device()));
-        QVERIFY(echoOff(port));
+        QVERIFY(
+            startQuiet(sim, port, {QStringLiteral("--dial-ms-per-digit"), QStringLiteral("0")}));
         QStringList lines{"ATDT" + kCentre + u';', "ATDT" + kDestination + u';'};
         for (const QString& k : keyed)
             lines += "ATDT" + k + u';';
@@ -330,10 +334,8 @@ private slots:
         QFETCH(QString, ended);
 
         ModemSimProcess sim;
-        QVERIFY(sim.start({}));
         SimPort port;
-        QVERIFY(port.open(sim.device()));
-        QVERIFY(echoOff(port));
+        QVERIFY(startQuiet(sim, port, {}));
         QVERIFY(runLines(port, {"ATDT" + kCentre + u';'}));
         port.clear();
         port.send(line);
@@ -355,10 +357,8 @@ private slots:
     void callEndsBeforeTheDestination()
     {
         ModemSimProcess sim;
-        QVERIFY(sim.start({}));
         SimPort port;
-        QVERIFY(port.open(sim.device()));
-        QVERIFY(echoOff(port));
+        QVERIFY(startQuiet(sim, port, {}));
         QVERIFY(runLines(port, {"AT", "ATDT" + kCentre + u';'}));
         port.close();
         QVERIFY(sim.waitForRecords(1));
@@ -464,10 +464,8 @@ private slots:
         for (const QString& rule : rules)
             arguments += {"--fault", rule};
         ModemSimProcess sim;
-        QVERIFY(sim.start(arguments));
         SimPort port;
-        QVERIFY(port.open(sim.device()));
-        QVERIFY(echoOff(port));
+        QVERIFY(startQuiet(sim, port, arguments));
         port.clear();
         QByteArray expected;
         for (qsizetype i = 0; i < commands.size(); ++i) {
@@ -482,10 +480,8 @@ private slots:
     void splitOk()
     {
         ModemSimProcess sim;
-        QVERIFY(sim.start({"--fault", "split-ok=300:AT"}));
         SimPort port;
-        QVERIFY(port.open(sim.device()));
-        QVERIFY(echoOff(port));
+        QVERIFY(startQuiet(sim, port, {"--fault", "split-ok=300:AT"}));
         port.clear();
         port.send("AT");
         QVERIFY(port.waitForExactly(kOk));
@@ -504,10 +500,8 @@ private slots:
     void flood()
     {
         ModemSimProcess sim;
-        QVERIFY(sim.start({"--fault", "flood=200:AT"}));
         SimPort port;
-        QVERIFY(port.open(sim.device()));
-        QVERIFY(echoOff(port));
+        QVERIFY(startQuiet(sim, port, {"--fault", "flood=200:AT"}));
         port.clear();
         port.send("AT");
         port.send("ATZ");
