@@ -8,6 +8,7 @@
 #include "DestinationNumberField.h"
 #include "FrameLook.h"
 #include "GothicFonts.h"
+#include "KeyPressFilter.h"
 #include "NumberConversion.h"
 #include "SendRequest.h"
 #include "SettingsStore.h"
@@ -44,42 +45,6 @@ const QStringList& messageCentres()
         QStringLiteral("携\u3000帯(161)"),
     };
     return centres;
-}
-
-// The characters a key brings, as a key-press handler sees them: back
-// space, Enter, Escape and Ctrl+letter as control characters. Keys that
-// bring none (arrows, Delete, Tab, function keys, access keys) give
-// nothing and are left to the field.
-std::optional<QString> typedCharacters(const QKeyEvent& key)
-{
-    const Qt::KeyboardModifiers mods = key.modifiers();
-    switch (key.key()) {
-    case Qt::Key_Backspace:
-        return QString(QChar(8));
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return QString(QChar(13));
-    case Qt::Key_Escape:
-        return QString(QChar(27));
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Delete:
-        return std::nullopt;
-    default:
-        break;
-    }
-    if (mods & Qt::AltModifier)
-        return std::nullopt;
-    if (mods & Qt::ControlModifier) {
-        if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z)
-            return QString(QChar(char16_t(key.key() - Qt::Key_A + 1)));
-        if (key.text().isEmpty())
-            return std::nullopt;
-        return key.text();
-    }
-    if (key.text().isEmpty())
-        return std::nullopt;
-    return key.text();
 }
 
 bool allAccepted(const QString& text)
@@ -353,7 +318,7 @@ void Form1::SendDialNumber_GotFocus()
 
 bool Form1::SendDialNumber_KeyPress(const QKeyEvent& key)
 {
-    const std::optional<QString> typed = typedCharacters(key);
+    const std::optional<QString> typed = KeyPressFilter::typedCharacters(key);
     if (!typed || allAccepted(*typed))
         return false;
     systemBeep();

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
+#include <optional>
+
+class QKeyEvent;
 
 namespace kelvaro {
 
 // Refuses typed characters of a text box: each key that produces a
 // character is passed as its character code (Backspace as 8) to the test;
 // a refused key is answered with the system beep and never reaches the box.
-// Keys without a character (arrows, Delete, Tab) pass untouched.
+// Keys without a character (arrows, Delete, Tab, access keys) pass untouched.
 class KeyPressFilter : public QObject
 {
 public:
@@ -16,7 +20,13 @@ public:
 
     KeyPressFilter(Allowed allowed, QObject* parent);
 
-    // The character codes of the dialog's two filters.
+    // The characters a key brings, as a key-press handler sees them: back
+    // space, Enter, Escape and Ctrl+letter as control characters. Keys that
+    // bring none (arrows, Delete, Tab, function keys, access keys) give
+    // nothing and are left to the box.
+    static std::optional<QString> typedCharacters(const QKeyEvent& key);
+
+    // The character codes of the settings dialog's two filters.
     static bool outsideNumberKey(int keyAscii);
     static bool waitTimeKey(int keyAscii);
 
