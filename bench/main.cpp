@@ -2,16 +2,16 @@
 // modemsim pseudo-terminal, with every wait time 1 s and a tone line.
 // Prints what the sender costs and how promptly and precisely it keys.
 
-#include "Boxes.h"
-#include "CallView.h"
-#include "MessageEncoder.h"
-#include "QtCallTimers.h"
-#include "QtEventPump.h"
-#include "QtModemPort.h"
-#include "SendCall.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "SystemClock.h"
+#include "call/CallView.h"
+#include "call/QtCallTimers.h"
+#include "call/QtEventPump.h"
+#include "call/QtModemPort.h"
+#include "call/SendCall.h"
+#include "call/SystemClock.h"
+#include "message/MessageEncoder.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
+#include "ui/Boxes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

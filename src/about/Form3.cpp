@@ -1,18 +1,18 @@
-#include "Form3.h"
+#include "about/Form3.h"
 
-#include "Boxes.h"
-#include "FrameLook.h"
-#include "GothicFonts.h"
 #include "KelvaroVersion.h"
-#include "ProgramStarter.h"
-#include "Registry.h"
-#include "SharedState.h"
-#include "SystemInfoStarter.h"
-#include "Twips.h"
-#include "VersionText.h"
+#include "about/ProgramStarter.h"
+#include "about/Registry.h"
+#include "about/SystemInfoStarter.h"
+#include "about/VersionText.h"
+#include "state/SharedState.h"
+#include "ui/Boxes.h"
+#include "ui/FrameLook.h"
+#include "ui/GothicFonts.h"
+#include "ui/Twips.h"
 
 #ifdef Q_OS_WIN
-#include "WindowsRegistry.h"
+#include "about/WindowsRegistry.h"
 #endif
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ProgramStarter.h"
+#include "about/ProgramStarter.h"
 
 #include <QFileInfo>
 #include <QProcess>

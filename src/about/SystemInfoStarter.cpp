@@ -1,7 +1,7 @@
-#include "SystemInfoStarter.h"
+#include "about/SystemInfoStarter.h"
 
-#include "ProgramStarter.h"
-#include "Registry.h"
+#include "about/ProgramStarter.h"
+#include "about/Registry.h"
 
 #include <QtEndian>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "VersionText.h"
+#include "about/VersionText.h"
 
 namespace kelvaro {
 

@@ -1,4 +1,4 @@
-#include "WindowsRegistry.h"
+#include "about/WindowsRegistry.h"
 
 #ifdef Q_OS_WIN
 

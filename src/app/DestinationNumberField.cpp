@@ -1,6 +1,6 @@
-#include "DestinationNumberField.h"
+#include "app/DestinationNumberField.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 namespace kelvaro {
 

@@ -1,15 +1,15 @@
-#include "Form2.h"
+#include "app/Form2.h"
 
-#include "AppIcon.h"
-#include "GothicFonts.h"
-#include "QtCallTimers.h"
-#include "QtEventPump.h"
-#include "QtModemPort.h"
-#include "SendCall.h"
-#include "SharedState.h"
-#include "StatusBar.h"
-#include "SystemClock.h"
-#include "Twips.h"
+#include "app/AppIcon.h"
+#include "call/QtCallTimers.h"
+#include "call/QtEventPump.h"
+#include "call/QtModemPort.h"
+#include "call/SendCall.h"
+#include "call/SystemClock.h"
+#include "state/SharedState.h"
+#include "ui/GothicFonts.h"
+#include "ui/StatusBar.h"
+#include "ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "SendRequest.h"
+#include "app/SendRequest.h"
 
-#include "Boxes.h"
-#include "MessageEncoder.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "TextOrder.h"
+#include "message/MessageEncoder.h"
+#include "settings/SettingsStore.h"
+#include "settings/TextOrder.h"
+#include "state/SharedState.h"
+#include "ui/Boxes.h"
 
 #include <algorithm>
 

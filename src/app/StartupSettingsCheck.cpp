@@ -1,9 +1,9 @@
-#include "StartupSettingsCheck.h"
+#include "app/StartupSettingsCheck.h"
 
-#include "Boxes.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "StatusPanels.h"
+#include "app/StatusPanels.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
+#include "ui/Boxes.h"
 
 namespace kelvaro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StatusBar.h"
-#include "StatusPanels.h"
+#include "app/StatusPanels.h"
+#include "ui/StatusBar.h"
 
 namespace kelvaro {
 

@@ -1,8 +1,8 @@
-#include "Tonsend.h"
+#include "app/Tonsend.h"
 
-#include "Form1.h"
-#include "Form3.h"
-#include "Form4.h"
+#include "about/Form3.h"
+#include "app/Form1.h"
+#include "settings/dialog/Form4.h"
 
 namespace kelvaro {
 

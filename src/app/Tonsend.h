@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Form2.h"
+#include "app/Form2.h"
 
 #include <QPointer>
 #include <functional>

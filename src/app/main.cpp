@@ -1,9 +1,9 @@
-#include "AppIcon.h"
-#include "Form1.h"
-#include "MessageBoxes.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "Tonsend.h"
+#include "app/AppIcon.h"
+#include "app/Form1.h"
+#include "app/Tonsend.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
-#include "CallSettings.h"
+#include "call/CallSettings.h"
 
-#include "NumberConversion.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
+#include "settings/NumberConversion.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
 
 #include <array>
 #include <utility>

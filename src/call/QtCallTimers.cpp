@@ -1,4 +1,4 @@
-#include "QtCallTimers.h"
+#include "call/QtCallTimers.h"
 
 namespace kelvaro {
 

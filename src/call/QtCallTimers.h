@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CallTimers.h"
+#include "call/CallTimers.h"
 
 #include <QTimer>
 #include <array>

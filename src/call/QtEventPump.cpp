@@ -1,4 +1,4 @@
-#include "QtEventPump.h"
+#include "call/QtEventPump.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

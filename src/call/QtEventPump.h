@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EventPump.h"
+#include "call/EventPump.h"
 
 namespace kelvaro {
 

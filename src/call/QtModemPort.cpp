@@ -1,9 +1,9 @@
-#include "QtModemPort.h"
+#include "call/QtModemPort.h"
 
-#include "CodedError.h"
-#include "PortDevice.h"
-#include "PortErrorCodes.h"
-#include "SettingsStore.h"
+#include "call/PortErrorCodes.h"
+#include "settings/CodedError.h"
+#include "settings/PortDevice.h"
+#include "settings/SettingsStore.h"
 
 #include <QFileInfo>
 

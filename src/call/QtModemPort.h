@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModemPort.h"
+#include "call/ModemPort.h"
 
 #include <QSerialPort>
 

@@ -1,7 +1,7 @@
-#include "RecentNumbers.h"
+#include "call/RecentNumbers.h"
 
-#include "SettingsStore.h"
-#include "SharedState.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
 
 #include <array>
 

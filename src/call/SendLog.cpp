@@ -1,4 +1,4 @@
-#include "SendLog.h"
+#include "call/SendLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

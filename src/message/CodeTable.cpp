@@ -1,4 +1,4 @@
-#include "CodeTable.h"
+#include "message/CodeTable.h"
 
 namespace kelvaro {
 

@@ -1,6 +1,6 @@
-#include "MessageEncoder.h"
+#include "message/MessageEncoder.h"
 
-#include "CodeTable.h"
+#include "message/CodeTable.h"
 
 #include <vector>
 

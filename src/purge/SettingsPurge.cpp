@@ -1,7 +1,7 @@
-#include "SettingsPurge.h"
+#include "purge/SettingsPurge.h"
 
-#include "Boxes.h"
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
+#include "ui/Boxes.h"
 
 namespace kelvaro {
 

@@ -1,6 +1,6 @@
-#include "MessageBoxes.h"
-#include "SettingsPurge.h"
-#include "SettingsStore.h"
+#include "purge/SettingsPurge.h"
+#include "settings/SettingsStore.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "NumberConversion.h"
+#include "settings/NumberConversion.h"
 
-#include "CodedError.h"
+#include "settings/CodedError.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "TextOrder.h"
+#include "settings/TextOrder.h"
 
 namespace kelvaro {
 

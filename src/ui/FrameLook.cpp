@@ -1,4 +1,4 @@
-#include "FrameLook.h"
+#include "ui/FrameLook.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "GothicFonts.h"
+#include "ui/GothicFonts.h"
 
 #include <QStringList>
 

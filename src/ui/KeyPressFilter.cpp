@@ -1,6 +1,6 @@
-#include "KeyPressFilter.h"
+#include "ui/KeyPressFilter.h"
 
-#include "Beep.h"
+#include "ui/Beep.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
-#include "StatusBar.h"
+#include "ui/StatusBar.h"
 
-#include "Twips.h"
+#include "ui/Twips.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,10 +1,10 @@
-#include "Form3.h"
-#include "ProgramStarter.h"
-#include "RecordingBoxes.h"
-#include "Registry.h"
-#include "SharedState.h"
-#include "SystemInfoStarter.h"
-#include "VersionText.h"
+#include "about/Form3.h"
+#include "about/ProgramStarter.h"
+#include "about/Registry.h"
+#include "about/SystemInfoStarter.h"
+#include "about/VersionText.h"
+#include "state/SharedState.h"
+#include "support/RecordingBoxes.h"
 
 #include <QLabel>
 #include <QMap>

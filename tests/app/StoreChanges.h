@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestConfigHome.h"
+#include "support/TestConfigHome.h"
 
 #include <QSettings>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "Beep.h"
-#include "Form1.h"
-#include "RecordingBoxes.h"
-#include "SendRequest.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "StatusBar.h"
 #include "StoreChanges.h"
-#include "TestConfigHome.h"
+#include "app/Form1.h"
+#include "app/SendRequest.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
+#include "support/RecordingBoxes.h"
+#include "support/TestConfigHome.h"
+#include "ui/Beep.h"
+#include "ui/StatusBar.h"
 
 #include <QApplication>
 #include <QClipboard>

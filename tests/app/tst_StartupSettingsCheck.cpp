@@ -1,10 +1,10 @@
-#include "RecordingBoxes.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "StartupSettingsCheck.h"
-#include "StatusPanels.h"
 #include "StoreChanges.h"
-#include "TestConfigHome.h"
+#include "app/StartupSettingsCheck.h"
+#include "app/StatusPanels.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
+#include "support/RecordingBoxes.h"
+#include "support/TestConfigHome.h"
 
 #include <QMap>
 #include <QTest>

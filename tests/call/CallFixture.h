@@ -1,15 +1,15 @@
 #pragma once
 
-#include "MessageEncoder.h"
-#include "PortErrorCodes.h"
-#include "RecordingBoxes.h"
-#include "RecordingView.h"
-#include "ScriptedModem.h"
-#include "SendCall.h"
-#include "SendLog.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "VirtualClock.h"
+#include "call/PortErrorCodes.h"
+#include "call/SendCall.h"
+#include "call/SendLog.h"
+#include "call/VirtualClock.h"
+#include "message/MessageEncoder.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
+#include "support/RecordingBoxes.h"
+#include "support/RecordingView.h"
+#include "support/ScriptedModem.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "CallSettings.h"
-#include "CodedError.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
+#include "call/CallSettings.h"
+#include "settings/CodedError.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
 
 #include <QTemporaryDir>
 #include <QTest>

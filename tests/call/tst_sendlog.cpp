@@ -1,6 +1,6 @@
 #include "CallFixture.h"
-#include "RecentNumbers.h"
-#include "SendLog.h"
+#include "call/RecentNumbers.h"
+#include "call/SendLog.h"
 
 #include <QCoreApplication>
 #include <QTest>

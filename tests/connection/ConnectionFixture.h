@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Form1.h"
-#include "Form2.h"
-#include "RecordingBoxes.h"
-#include "ScriptedModem.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "StatusBar.h"
-#include "Tonsend.h"
-#include "VirtualClock.h"
+#include "app/Form1.h"
+#include "app/Form2.h"
+#include "app/Tonsend.h"
+#include "call/VirtualClock.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
+#include "support/RecordingBoxes.h"
+#include "support/ScriptedModem.h"
+#include "ui/StatusBar.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 // scripted modem and virtual time: the call it runs, its abort, back and
 // close box, its panels, and what a completed call leaves behind.
 
-#include "Beep.h"
 #include "ConnectionFixture.h"
-#include "PortErrorCodes.h"
-#include "SendLog.h"
-#include "Twips.h"
+#include "call/PortErrorCodes.h"
+#include "call/SendLog.h"
+#include "ui/Beep.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QLabel>

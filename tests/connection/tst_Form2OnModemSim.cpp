@@ -1,9 +1,9 @@
 // The connection window with the real serial port, timers and event loop,
 // opened from the main window, on a modemsim pseudo-terminal.
 
-#include "Beep.h"
 #include "ConnectionFixture.h"
-#include "ModemSimProcess.h"
+#include "tools/ModemSimProcess.h"
+#include "ui/Beep.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

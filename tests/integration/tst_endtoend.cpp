@@ -2,20 +2,20 @@
 // pseudo-terminal with wait times 0: what the message centre decoded, the
 // send log and the recent list, and how faults of the modem end the call.
 
-#include "CallTimers.h"
-#include "MessageEncoder.h"
-#include "ModemSimProcess.h"
-#include "QtCallTimers.h"
-#include "QtEventPump.h"
-#include "QtModemPort.h"
-#include "RecordingBoxes.h"
-#include "RecordingView.h"
-#include "SendCall.h"
-#include "SendLog.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "SystemClock.h"
-#include "TestConfigHome.h"
+#include "call/CallTimers.h"
+#include "call/QtCallTimers.h"
+#include "call/QtEventPump.h"
+#include "call/QtModemPort.h"
+#include "call/SendCall.h"
+#include "call/SendLog.h"
+#include "call/SystemClock.h"
+#include "message/MessageEncoder.h"
+#include "settings/SettingsStore.h"
+#include "state/SharedState.h"
+#include "support/RecordingBoxes.h"
+#include "support/RecordingView.h"
+#include "support/TestConfigHome.h"
+#include "tools/ModemSimProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>

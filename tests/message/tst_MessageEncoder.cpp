@@ -1,5 +1,5 @@
-#include "CodeTable.h"
-#include "MessageEncoder.h"
+#include "message/CodeTable.h"
+#include "message/MessageEncoder.h"
 
 #include <QTest>
 

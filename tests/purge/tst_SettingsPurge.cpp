@@ -1,7 +1,7 @@
-#include "RecordingBoxes.h"
-#include "SettingsPurge.h"
-#include "SettingsStore.h"
-#include "TestConfigHome.h"
+#include "purge/SettingsPurge.h"
+#include "settings/SettingsStore.h"
+#include "support/RecordingBoxes.h"
+#include "support/TestConfigHome.h"
 
 #include <QSettings>
 #include <QTest>

@@ -1,6 +1,6 @@
 // A second program on the current user's store:
 //   store_peer write SECTION KEY VALUE | read SECTION KEY DEFAULT | deleteall
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

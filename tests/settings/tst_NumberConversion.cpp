@@ -1,6 +1,6 @@
-#include "CodedError.h"
-#include "NumberConversion.h"
-#include "TextOrder.h"
+#include "settings/CodedError.h"
+#include "settings/NumberConversion.h"
+#include "settings/TextOrder.h"
 
 #include <QTest>
 

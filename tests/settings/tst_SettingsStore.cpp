@@ -1,5 +1,5 @@
-#include "SettingsStore.h"
-#include "TestConfigHome.h"
+#include "settings/SettingsStore.h"
+#include "support/TestConfigHome.h"
 
 #include <QDir>
 #include <QFile>

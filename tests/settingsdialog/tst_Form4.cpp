@@ -1,10 +1,10 @@
-#include "Beep.h"
-#include "Form4.h"
-#include "PortDevice.h"
-#include "RecordingBoxes.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "TestConfigHome.h"
+#include "settings/PortDevice.h"
+#include "settings/SettingsStore.h"
+#include "settings/dialog/Form4.h"
+#include "state/SharedState.h"
+#include "support/RecordingBoxes.h"
+#include "support/TestConfigHome.h"
+#include "ui/Beep.h"
 
 #include <QCheckBox>
 #include <QComboBox>

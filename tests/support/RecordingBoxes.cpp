@@ -1,4 +1,4 @@
-#include "RecordingBoxes.h"
+#include "support/RecordingBoxes.h"
 
 namespace kelvaro::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Boxes.h"
+#include "ui/Boxes.h"
 
 #include <QList>
 #include <QString>

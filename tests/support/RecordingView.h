@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CallView.h"
+#include "call/CallView.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "ScriptedModem.h"
+#include "support/ScriptedModem.h"
 
-#include "CodedError.h"
-#include "PortErrorCodes.h"
-#include "VirtualClock.h"
+#include "call/PortErrorCodes.h"
+#include "call/VirtualClock.h"
+#include "settings/CodedError.h"
 
 namespace kelvaro::test {
 

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "ModemPort.h"
+#include "call/ModemPort.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-namespace kelvaro::test {
-
+namespace kelvaro {
 class VirtualClock;
+}
+
+namespace kelvaro::test {
 
 // One piece of a reply: text that arrives a delay after the command line.
 struct ReplyPiece

@@ -1,6 +1,6 @@
-#include "TestConfigHome.h"
+#include "support/TestConfigHome.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

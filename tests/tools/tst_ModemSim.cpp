@@ -1,5 +1,5 @@
-#include "MessageEncoder.h"
 #include "ModemSimProcess.h"
+#include "message/MessageEncoder.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "CallDecoder.h"
+#include "modemsim/CallDecoder.h"
 
-#include "CodeTable.h"
+#include "message/CodeTable.h"
 
 namespace kelvaro::modemsim {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CallRecord.h"
+#include "modemsim/CallRecord.h"
 
 namespace kelvaro::modemsim {
 

@@ -1,4 +1,4 @@
-#include "CallRecord.h"
+#include "modemsim/CallRecord.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HayesInterpreter.h"
+#include "modemsim/HayesInterpreter.h"
 
 #include <QByteArray>
 #include <QString>

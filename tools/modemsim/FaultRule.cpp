@@ -1,4 +1,4 @@
-#include "FaultRule.h"
+#include "modemsim/FaultRule.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "HayesInterpreter.h"
+#include "modemsim/HayesInterpreter.h"
 
 namespace kelvaro::modemsim {
 

@@ -1,6 +1,6 @@
-#include "ModemSimulator.h"
+#include "modemsim/ModemSimulator.h"
 
-#include "CallDecoder.h"
+#include "modemsim/CallDecoder.h"
 
 #include <algorithm>
 #include <csignal>

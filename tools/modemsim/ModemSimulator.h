@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HayesInterpreter.h"
-#include "PseudoTerminal.h"
-#include "SimOptions.h"
-#include "TrafficLog.h"
+#include "modemsim/HayesInterpreter.h"
+#include "modemsim/PseudoTerminal.h"
+#include "modemsim/SimOptions.h"
+#include "modemsim/TrafficLog.h"
 
 #include <QByteArray>
 #include <QFile>

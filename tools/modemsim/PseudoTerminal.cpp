@@ -1,4 +1,4 @@
-#include "PseudoTerminal.h"
+#include "modemsim/PseudoTerminal.h"
 
 #include <QFile>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "SimOptions.h"
+#include "modemsim/SimOptions.h"
 
 #include <QCommandLineParser>
 #include <cstdio>

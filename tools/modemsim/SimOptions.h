@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaultRule.h"
+#include "modemsim/FaultRule.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "TrafficLog.h"
+#include "modemsim/TrafficLog.h"
 
 #include <QDateTime>
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "ModemSimulator.h"
-#include "SimOptions.h"
+#include "modemsim/ModemSimulator.h"
+#include "modemsim/SimOptions.h"
 
 #include <QCoreApplication>
 

@@ -1,16 +1,16 @@
-#include "Form4.h"
+#include "settings/dialog/Form4.h"
 
-#include "Boxes.h"
-#include "FrameLook.h"
-#include "GothicFonts.h"
-#include "KeyPressFilter.h"
-#include "LineKinds.h"
-#include "NumberConversion.h"
-#include "PortDevice.h"
-#include "SettingsStore.h"
-#include "SharedState.h"
-#include "TextLengthValidator.h"
-#include "Twips.h"
+#include "settings/NumberConversion.h"
+#include "settings/PortDevice.h"
+#include "settings/SettingsStore.h"
+#include "settings/dialog/LineKinds.h"
+#include "settings/dialog/TextLengthValidator.h"
+#include "state/SharedState.h"
+#include "ui/Boxes.h"
+#include "ui/FrameLook.h"
+#include "ui/GothicFonts.h"
+#include "ui/KeyPressFilter.h"
+#include "ui/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

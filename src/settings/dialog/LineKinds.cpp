@@ -1,4 +1,4 @@
-#include "LineKinds.h"
+#include "settings/dialog/LineKinds.h"
 
 namespace kelvaro {
 

@@ -1,4 +1,4 @@
-#include "TextLengthValidator.h"
+#include "settings/dialog/TextLengthValidator.h"
 
 namespace kelvaro {
 

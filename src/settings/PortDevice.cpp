@@ -1,6 +1,6 @@
-#include "PortDevice.h"
+#include "settings/PortDevice.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 namespace kelvaro {
 

@@ -1,8 +1,8 @@
-#include "VirtualClock.h"
+#include "call/VirtualClock.h"
 
 #include <limits>
 
-namespace kelvaro::test {
+namespace kelvaro {
 
 namespace {
 // More yields than any call can take: the engine spins without waiting.
@@ -85,4 +85,4 @@ void VirtualClock::yieldOnce()
     deliverDue();
 }
 
-} // namespace kelvaro::test
+} // namespace kelvaro

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageResults.h"
+#include "message/MessageResults.h"
 
 #include <QString>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CallTimers.h"
-#include "Clock.h"
-#include "EventPump.h"
+#include "call/CallTimers.h"
+#include "call/Clock.h"
+#include "call/EventPump.h"
 
 #include <QDateTime>
 #include <QList>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-namespace kelvaro::test {
+namespace kelvaro {
 
 // Virtual time for a send call: the call's timers, its yield and "now".
 // yieldOnce() hands over what is due at the current time; when nothing is,
@@ -75,4 +75,4 @@ private:
     int m_yields = 0;
 };
 
-} // namespace kelvaro::test
+} // namespace kelvaro
