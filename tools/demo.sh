@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts tonsend against the modem simulator, with a settings store of its
 # own in demo/ (the user's own settings are left alone). COM1 is the
 # simulator; the wait times are short. Each call the simulated message centre

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DestinationNumberField.h"
 
 #include "settings/SettingsStore.h"

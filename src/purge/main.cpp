@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "purge/SettingsPurge.h"
 #include "settings/SettingsStore.h"
 #include "ui/MessageBoxes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreChanges.h"
 #include "app/StartupSettingsCheck.h"
 #include "app/StatusPanels.h"

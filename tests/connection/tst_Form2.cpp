@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection window as tonsend opens it from the main window, on a
 // scripted modem and virtual time: the call it runs, its abort, back and
 // close box, its panels, and what a completed call leaves behind.

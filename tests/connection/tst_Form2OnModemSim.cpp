@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection window with the real serial port, timers and event loop,
 // opened from the main window, on a modemsim pseudo-terminal.
 

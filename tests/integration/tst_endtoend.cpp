@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real send call (QSerialPort, QTimer, the event loop) on a modemsim
 // pseudo-terminal with wait times 0: what the message centre decoded, the
 // send log and the recent list, and how faults of the modem end the call.

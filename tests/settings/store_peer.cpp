@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second program on the current user's store:
 //   store_peer write SECTION KEY VALUE | read SECTION KEY DEFAULT | deleteall
 #include "settings/SettingsStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/PortDevice.h"
 #include "settings/SettingsStore.h"
 #include "settings/dialog/Form4.h"
