@@ -1032,4 +1032,4 @@ void TestSendCall::faultyModems()
 }
 
 QTEST_GUILESS_MAIN(TestSendCall)
-#include "tst_sendcall.moc"
+#include "tst_send_call.moc"

@@ -90,4 +90,4 @@ void TestSettingsPurge::secondRunSucceedsAgain()
 }
 
 QTEST_GUILESS_MAIN(TestSettingsPurge)
-#include "tst_SettingsPurge.moc"
+#include "tst_settings_purge.moc"

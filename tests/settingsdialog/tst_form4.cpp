@@ -579,4 +579,4 @@ void TestForm4::enterPressesFocusedButtonAndBackWritesNothing()
 }
 
 QTEST_MAIN(TestForm4)
-#include "tst_Form4.moc"
+#include "tst_form4.moc"

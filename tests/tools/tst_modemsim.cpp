@@ -637,4 +637,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestModemSim)
-#include "tst_ModemSim.moc"
+#include "tst_modemsim.moc"

@@ -109,4 +109,4 @@ void TestNumberConversion::textOrder()
 }
 
 QTEST_GUILESS_MAIN(TestNumberConversion)
-#include "tst_NumberConversion.moc"
+#include "tst_number_conversion.moc"

@@ -157,4 +157,4 @@ void TestStatusBar::clockTextFitsANarrowPanel()
 }
 
 QTEST_MAIN(TestStatusBar)
-#include "tst_StatusBar.moc"
+#include "tst_status_bar.moc"

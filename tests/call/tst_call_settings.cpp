@@ -182,4 +182,4 @@ void TestCallSettings::prefixes()
 }
 
 QTEST_GUILESS_MAIN(TestCallSettings)
-#include "tst_callsettings.moc"
+#include "tst_call_settings.moc"

@@ -377,4 +377,4 @@ void TestEndToEnd::portHeldByAnotherProgram()
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
-#include "tst_endtoend.moc"
+#include "tst_end_to_end.moc"

@@ -371,4 +371,4 @@ void TestForm3::enterOnSystemInfoButtonDoesNotClose()
 }
 
 QTEST_MAIN(TestForm3)
-#include "tst_Form3.moc"
+#include "tst_form3.moc"

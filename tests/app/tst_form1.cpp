@@ -804,4 +804,4 @@ void TestForm1::accessKeys()
 }
 
 QTEST_MAIN(TestForm1)
-#include "tst_Form1.moc"
+#include "tst_form1.moc"

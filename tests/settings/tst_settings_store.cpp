@@ -181,4 +181,4 @@ void TestSettingsStore::unwritableFolderReportsFailure()
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
-#include "tst_SettingsStore.moc"
+#include "tst_settings_store.moc"

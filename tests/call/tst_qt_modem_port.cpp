@@ -396,4 +396,4 @@ void TestQtModemPort::wholeCallOnPty()
 }
 
 QTEST_GUILESS_MAIN(TestQtModemPort)
-#include "tst_qtmodemport.moc"
+#include "tst_qt_modem_port.moc"

@@ -530,4 +530,4 @@ void TestForm2::countdownPanel()
 }
 
 QTEST_MAIN(TestForm2)
-#include "tst_Form2.moc"
+#include "tst_form2.moc"

@@ -291,4 +291,4 @@ void TestSendLog::storeFailureAfterSend()
 }
 
 QTEST_GUILESS_MAIN(TestSendLog)
-#include "tst_sendlog.moc"
+#include "tst_send_log.moc"

@@ -240,4 +240,4 @@ void TestStartupSettingsCheck::activate()
 }
 
 QTEST_GUILESS_MAIN(TestStartupSettingsCheck)
-#include "tst_StartupSettingsCheck.moc"
+#include "tst_startup_settings_check.moc"

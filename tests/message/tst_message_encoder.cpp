@@ -176,4 +176,4 @@ void TestMessageEncoder::tableHoldsEachCharacterOnce()
 }
 
 QTEST_GUILESS_MAIN(TestMessageEncoder)
-#include "tst_MessageEncoder.moc"
+#include "tst_message_encoder.moc"

@@ -142,4 +142,4 @@ void TestForm2OnModemSim::abortHangsUpAtOnce()
 }
 
 QTEST_MAIN(TestForm2OnModemSim)
-#include "tst_Form2OnModemSim.moc"
+#include "tst_form2_on_modemsim.moc"
