@@ -32,30 +32,32 @@ SendRequest::SendRequest(SettingsStore& store, SharedState& state, Boxes& boxes)
 
 bool SendRequest::run(const Input& input)
 {
+    m_refusal = Refusal::None;
     if (input.centreIndex < 0)
-        return refuse(QStringLiteral("接続先電話番号を指定してください．"));
+        return refuse(Refusal::NoCentre, QStringLiteral("接続先電話番号を指定してください．"));
     if (input.destinationNumber.isEmpty())
-        return refuse(QStringLiteral("送信先電話番号を指定してください．"));
+        return refuse(Refusal::NoDestination, QStringLiteral("送信先電話番号を指定してください．"));
     if (holdsControlCharacter(input.destinationNumber))
-        return refuse(QStringLiteral("送信先電話番号に使用できない文字が含まれています．"));
+        return refuse(Refusal::BadDestination,
+                      QStringLiteral("送信先電話番号に使用できない文字が含まれています．"));
 
     EncodeMessage(input.messageText, m_state);
     if (m_state.MessageCheckResult != kMissing)
-        return refuse(m_state.MessageCheckResult);
+        return refuse(Refusal::Message, m_state.MessageCheckResult);
 
     const QString port = m_store.ReadSetting("PortNumber", "Value", "9");
     if (textBefore(port, "1") || textAfter(port, "8"))
-        return refuse(QStringLiteral("通信ポート番号の設定が不正です．"));
+        return refuse(Refusal::Port, QStringLiteral("通信ポート番号の設定が不正です．"));
 
     const QString lineKind = m_store.ReadSetting("DialKind", "Value", "99");
     if (textBefore(lineKind, "0") || lineKind == QLatin1String("99"))
-        return refuse(QStringLiteral("回線種別の設定が不正です．"));
+        return refuse(Refusal::LineKind, QStringLiteral("回線種別の設定が不正です．"));
 
     for (int n = 1; n <= 5; ++n) {
         const QString wait =
             m_store.ReadSetting("WaitTime", "Value" + QString::number(n), kMissing);
         if (textBefore(wait, "0") || wait == kMissing)
-            return refuse(QStringLiteral("待ち時間 %1 の値が不正です．").arg(n));
+            return refuse(Refusal::WaitTime, QStringLiteral("待ち時間 %1 の値が不正です．").arg(n));
     }
 
     m_state.CenterDialNumber = centreNumber(input.centreEntry);
@@ -71,8 +73,26 @@ QString SendRequest::centreNumber(const QString& centreEntry)
     return centreEntry.mid(start, std::max(0, end - start));
 }
 
-bool SendRequest::refuse(const QString& text)
+bool SendRequest::isSettingRefusal(Refusal refusal)
 {
+    switch (refusal) {
+    case Refusal::Port:
+    case Refusal::LineKind:
+    case Refusal::WaitTime:
+        return true;
+    case Refusal::None:
+    case Refusal::NoCentre:
+    case Refusal::NoDestination:
+    case Refusal::BadDestination:
+    case Refusal::Message:
+        return false;
+    }
+    return false;
+}
+
+bool SendRequest::refuse(Refusal refusal, const QString& text)
+{
+    m_refusal = refusal;
     m_state.BoxAnswer =
         m_boxes.show(QStringLiteral("エラー"), text, BoxIcon::Exclamation, BoxButtons::Ok);
     return false;

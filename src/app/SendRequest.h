@@ -24,21 +24,39 @@ public:
         QString messageText;
     };
 
+    // Which check refused the request: what the user typed or composed,
+    // or a stored setting.
+    enum class Refusal {
+        None,
+        NoCentre,
+        NoDestination,
+        BadDestination,
+        Message,
+        Port,
+        LineKind,
+        WaitTime,
+    };
+
     SendRequest(SettingsStore& store, SharedState& state, Boxes& boxes);
 
     // True when the request was accepted and the shared state filled.
     bool run(const Input& input);
+    // The check that refused the last run(), None when it was accepted.
+    Refusal refusal() const { return m_refusal; }
+    // True for a refusal of a stored setting rather than of the input.
+    static bool isSettingRefusal(Refusal refusal);
 
     // The centre's telephone number: the text between the first "(" and
     // the first ")" of its list entry.
     static QString centreNumber(const QString& centreEntry);
 
 private:
-    bool refuse(const QString& text);
+    bool refuse(Refusal refusal, const QString& text);
 
     SettingsStore& m_store;
     SharedState& m_state;
     Boxes& m_boxes;
+    Refusal m_refusal = Refusal::None;
 };
 
 } // namespace kelvaro

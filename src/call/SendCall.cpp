@@ -233,6 +233,31 @@ SendCall::Outcome SendCall::timedExchange(const QString& line, QString& reply,
     }
 }
 
+void SendCall::noteStepFailure(CallResult::Step step, Outcome outcome)
+{
+    CallResult::Failure failure = CallResult::Failure::None;
+    switch (outcome) {
+    case Outcome::Ok:
+    case Outcome::Aborted:
+        return;
+    case Outcome::AttemptsOut:
+        failure = CallResult::Failure::NoAnswer;
+        break;
+    case Outcome::NoCarrier:
+        failure = CallResult::Failure::NoCarrier;
+        break;
+    case Outcome::Error:
+        failure = CallResult::Failure::Error;
+        break;
+    case Outcome::TimedOut:
+        failure = CallResult::Failure::TimedOut;
+        break;
+    }
+    m_result.end = CallResult::End::StepFailed;
+    m_result.step = step;
+    m_result.failure = failure;
+}
+
 void SendCall::failStep(const QString& text, const QString& title)
 {
     m_state.BoxAnswer = m_boxes.show(title, text, BoxIcon::Exclamation, BoxButtons::Ok);
@@ -252,6 +277,7 @@ void SendCall::TestModem()
     const Outcome outcome = retriedExchange(QStringLiteral("AT"), 0);
     if (outcome != Outcome::AttemptsOut)
         return;
+    noteStepFailure(CallResult::Step::ModemTest, outcome);
     failStep(joined({QStringLiteral("通信ポート COM") + lastDigit(m_state.OpenedPort) +
                          QStringLiteral(" はモデムのテストに応答しません．"),
                      QStringLiteral("モデムが正常に動作していない可能性があります．"),
@@ -270,6 +296,7 @@ void SendCall::SendAdditionalCommands()
             if (outcome == Outcome::Aborted)
                 return;
             if (outcome == Outcome::AttemptsOut) {
+                noteStepFailure(CallResult::Step::AdditionalCommand, outcome);
                 failStep(joined({QStringLiteral("通信ポート COM") + lastDigit(m_state.OpenedPort) +
                                      QStringLiteral(" はＡＴコマンドの送信に応答しません．"),
                                  QStringLiteral("モデムが正常に動作していない可能性があります．"),
@@ -309,7 +336,9 @@ void SendCall::DialCenter()
     m_view.setPanelEnabled(3, true);
     m_view.repaint();
 
-    switch (timedExchange(m_state.DialString, m_state.ModemReply)) {
+    const Outcome outcome = timedExchange(m_state.DialString, m_state.ModemReply);
+    noteStepFailure(CallResult::Step::DialCentre, outcome);
+    switch (outcome) {
     case Outcome::Ok:
     case Outcome::Aborted:
     case Outcome::AttemptsOut:
@@ -335,7 +364,9 @@ void SendCall::ConnectStep()
     m_state.DialString = m_state.DialCommand + m_state.DestinationNumber + QStringLiteral(";");
     m_view.setStatusText(QStringLiteral("送信先電話番号を設定しています．．．"));
     m_view.repaint();
-    switch (timedExchange(m_state.DialString, m_state.ModemReply)) {
+    const Outcome outcome = timedExchange(m_state.DialString, m_state.ModemReply);
+    noteStepFailure(CallResult::Step::Destination, outcome);
+    switch (outcome) {
     case Outcome::Ok:
     case Outcome::Aborted:
     case Outcome::AttemptsOut:
@@ -360,10 +391,13 @@ void SendCall::failConnect(const QString& text, const QString& title)
     endCall();
 }
 
-bool SendCall::connectExchange(const QString& line, const QString& statusBeforeWrite,
-                               const QString& failedTitle, const QString& timeoutTitle)
+bool SendCall::connectExchange(CallResult::Step step, const QString& line,
+                               const QString& statusBeforeWrite, const QString& failedTitle,
+                               const QString& timeoutTitle)
 {
-    switch (timedExchange(line, m_replyBuffer, statusBeforeWrite)) {
+    const Outcome outcome = timedExchange(line, m_replyBuffer, statusBeforeWrite);
+    noteStepFailure(step, outcome);
+    switch (outcome) {
     case Outcome::Ok:
         return true;
     case Outcome::Aborted:
@@ -396,7 +430,8 @@ bool SendCall::connectStep2()
         SetupCommands[static_cast<size_t>(m_state.LoopIndex)] += QStringLiteral(";");
 
     for (m_state.LoopIndex = 1; m_state.LoopIndex <= 4; ++m_state.LoopIndex) {
-        if (!connectExchange(SetupCommands[static_cast<size_t>(m_state.LoopIndex)],
+        if (!connectExchange(CallResult::Step::Setup,
+                             SetupCommands[static_cast<size_t>(m_state.LoopIndex)],
                              QStringLiteral("ショートメッセージ送信の手続きをしています．．．"),
                              QStringLiteral("ｴﾗｰ名：Can't Send AT of 2nd ConnectStep."),
                              QStringLiteral("ｴﾗｰ名：Time Out of 2nd ConnectStep.")))
@@ -422,6 +457,9 @@ bool SendCall::connectStep3()
             throw CodedError(kSubscriptOutOfRange, "message codes without an end marker");
         const QString& element = m_state.MessageCodes[static_cast<size_t>(MessageIndex)];
         if (element.isEmpty()) {
+            m_result.end = CallResult::End::StepFailed;
+            m_result.step = CallResult::Step::Message;
+            m_result.failure = CallResult::Failure::NoMessageData;
             failConnect(joined({QStringLiteral("送信データがありません．"),
                                 QStringLiteral("致命的なエラーです．"),
                                 QStringLiteral("作者に問い合わせてください．"),
@@ -430,7 +468,7 @@ bool SendCall::connectStep3()
             return false;
         }
         m_state.DialString = P + element + QStringLiteral(";");
-        if (!connectExchange(m_state.DialString, QString(),
+        if (!connectExchange(CallResult::Step::Message, m_state.DialString, QString(),
                              QStringLiteral("ｴﾗｰ名：Can't Send AT of 3rd ConnectStep."),
                              QStringLiteral("ｴﾗｰ名：Time Out of 3rd ConnectStep.")))
             return false;
@@ -438,6 +476,8 @@ bool SendCall::connectStep3()
         if (MessageIndex >= MessageResults::kCodeCount)
             throw CodedError(kSubscriptOutOfRange, "message codes without an end marker");
         const QString& next = m_state.MessageCodes[static_cast<size_t>(MessageIndex)];
+        if (next == full || next == ok)
+            m_result.messageKeyed = true;
         // A full message gets a fixed pause before its input is closed.
         milliseconds length = waitTime(4);
         if (next == full)
@@ -452,7 +492,7 @@ bool SendCall::connectStep3()
 bool SendCall::lastConnectStep()
 {
     m_state.DialString = m_state.DialCommand + QStringLiteral("1;");
-    return connectExchange(m_state.DialString, QString(),
+    return connectExchange(CallResult::Step::LastStep, m_state.DialString, QString(),
                            QStringLiteral("ｴﾗｰ名：Can't Send AT of Last ConnectStep."),
                            QStringLiteral("ｴﾗｰ名：Time Out of Last ConnectStep."));
 }
@@ -509,6 +549,7 @@ bool SendCall::openPort()
                                  QStringLiteral("この通信ポートを閉じますか？"),
                              BoxIcon::Question, BoxButtons::YesNo);
             if (m_state.BoxAnswer != kAnswerYes) {
+                m_result.end = CallResult::End::Declined;
                 endCall();
                 return false;
             }
@@ -520,11 +561,18 @@ bool SendCall::openPort()
 
 void SendCall::RunSendCall()
 {
+    m_result = CallResult();
     try {
         runMainSequence();
     } catch (const CodedError& error) {
+        m_result.end = CallResult::End::PortFailure;
+        m_result.errorCode = error.code();
+        m_result.errorDetail = QString::fromStdString(error.what());
         handleFailure(error.code());
     }
+    // Every other way out that told no failure of its own was the abort.
+    if (m_result.end == CallResult::End::NotRun)
+        m_result.end = CallResult::End::Aborted;
 }
 
 void SendCall::handleFailure(int code)
@@ -610,11 +658,16 @@ void SendCall::finishCompletedCall()
     // The message is sent: a failing list or log must not say otherwise,
     // so their failures are told after the completion box.
     QStringList problems;
-    if (!updateRecentNumbers(m_store, m_state))
+    m_result.end = CallResult::End::Completed;
+    m_result.recentWritten = updateRecentNumbers(m_store, m_state);
+    if (!m_result.recentWritten)
         problems << QStringLiteral("送信先の履歴を保存できませんでした．") << m_store.location();
     const SendLog log(m_sendLogPath);
     QString reason;
-    if (!log.append(m_state.DestinationNumber, m_state.MessageText, m_clock.now(), &reason))
+    m_result.logPath = log.path();
+    m_result.logWritten =
+        log.append(m_state.DestinationNumber, m_state.MessageText, m_clock.now(), &reason);
+    if (!m_result.logWritten)
         problems << QStringLiteral("送信記録ファイルに書き込めませんでした．") << log.path()
                  << reason;
 
@@ -622,6 +675,7 @@ void SendCall::finishCompletedCall()
     const QString connectTime = QStringLiteral("%1:%2")
                                     .arg((seconds / 60) % 60, 2, 10, QChar(u'0'))
                                     .arg(seconds % 60, 2, 10, QChar(u'0'));
+    m_result.connectTime = connectTime;
 
     m_timers.stopAll();
     m_view.closeWindow();

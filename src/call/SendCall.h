@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "call/CallResult.h"
 #include "call/CallTimers.h"
 
 #include <QDateTime>
@@ -59,6 +60,8 @@ public:
     // The driver: runs the whole call, handles every failure by its code
     // and returns when the call is over.
     void RunSendCall();
+    // How the last RunSendCall() ended.
+    const CallResult& result() const { return m_result; }
 
     // Handlers of the connection window's controls.
     void Timer1_Timer();
@@ -92,12 +95,14 @@ private:
     [[nodiscard]] bool timedWait(int n, std::chrono::milliseconds length);
     std::chrono::milliseconds waitTime(int n) const;
     void failStep(const QString& text, const QString& title);
+    void noteStepFailure(CallResult::Step step, Outcome outcome);
 
     [[nodiscard]] bool connectStep2();
     [[nodiscard]] bool connectStep3();
     [[nodiscard]] bool lastConnectStep();
-    [[nodiscard]] bool connectExchange(const QString& line, const QString& statusBeforeWrite,
-                                       const QString& failedTitle, const QString& timeoutTitle);
+    [[nodiscard]] bool connectExchange(CallResult::Step step, const QString& line,
+                                       const QString& statusBeforeWrite, const QString& failedTitle,
+                                       const QString& timeoutTitle);
     void failConnect(const QString& text, const QString& title);
 
     // Appends what has arrived; returns how much of the buffer had been
@@ -116,6 +121,7 @@ private:
     Boxes& m_boxes;
     QString m_sendLogPath;
 
+    CallResult m_result;
     QDateTime m_connectStart;
     QString m_replyBuffer; // the driver's own buffer for connect steps 2, 3 and last
 };

@@ -442,6 +442,8 @@ void TestForm1::tooLongMessageIsReportedBeforeTheSettings()
     input.messageText = repeated("ア", 21);
     QVERIFY(!request.run(input));
     QCOMPARE(m_boxes.texts(), QStringList{"文字数が２０文字をオーバーしています．"});
+    QCOMPARE(request.refusal(), SendRequest::Refusal::Message);
+    QVERIFY(!SendRequest::isSettingRefusal(request.refusal()));
 }
 
 void TestForm1::sendAccepted_data()

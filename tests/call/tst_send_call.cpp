@@ -7,6 +7,9 @@ using namespace kelvaro;
 using namespace kelvaro::test;
 
 Q_DECLARE_METATYPE(kelvaro::test::Reply)
+Q_DECLARE_METATYPE(kelvaro::CallResult::End)
+Q_DECLARE_METATYPE(kelvaro::CallResult::Step)
+Q_DECLARE_METATYPE(kelvaro::CallResult::Failure)
 
 namespace {
 
@@ -119,6 +122,8 @@ private slots:
     void connectTime();
     void faultyModems_data();
     void faultyModems();
+    void results_data();
+    void results();
 };
 
 void TestSendCall::typicalSend()
@@ -1033,3 +1038,67 @@ void TestSendCall::faultyModems()
 
 QTEST_GUILESS_MAIN(TestSendCall)
 #include "tst_send_call.moc"
+
+// What a host without boxes learns of the end: each way out of a call, the
+// step and kind of a failure, and whether the message had been keyed.
+void TestSendCall::results_data()
+{
+    using End = CallResult::End;
+    using Step = CallResult::Step;
+    using Failure = CallResult::Failure;
+    QTest::addColumn<QString>("line"); // the line answered by `reply`
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<int>("openFailure");    // a code every opening fails with
+    QTest::addColumn<int>("abortAfterLine"); // 0: no abort
+    QTest::addColumn<End>("end");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<bool>("keyed");
+
+    // clang-format off
+    QTest::newRow("completed")            << QString()           << Reply::ok()        << 0              << 0 << End::Completed   << Step::None        << Failure::None      << 0             << true;
+    QTest::newRow("modem silent")         << "AT"                << Reply::silence()   << 0              << 0 << End::StepFailed  << Step::ModemTest   << Failure::NoAnswer  << 0             << false;
+    QTest::newRow("centre no carrier")    << kCentre             << noCarrierReply()   << 0              << 0 << End::StepFailed  << Step::DialCentre  << Failure::NoCarrier << 0             << false;
+    QTest::newRow("destination error")    << kDestination        << errorReply()       << 0              << 0 << End::StepFailed  << Step::Destination << Failure::Error     << 0             << false;
+    QTest::newRow("setup time-out")       << "ATDT99#;"          << Reply::silence()   << 0              << 0 << End::StepFailed  << Step::Setup       << Failure::TimedOut  << 0             << false;
+    QTest::newRow("message error")        << "ATDT3;"            << errorReply()       << 0              << 0 << End::StepFailed  << Step::Message     << Failure::Error     << 0             << false;
+    QTest::newRow("input mode no carrier")<< "ATDT1;"            << noCarrierReply()   << 0              << 0 << End::StepFailed  << Step::Setup       << Failure::NoCarrier << 0             << false;
+    QTest::newRow("busy port declined")   << QString()           << Reply::ok()        << kPortInUse     << 0 << End::Declined    << Step::None        << Failure::None      << 0             << false;
+    QTest::newRow("no such port")         << QString()           << Reply::ok()        << kPortInvalid   << 0 << End::PortFailure << Step::None        << Failure::None      << kPortInvalid  << false;
+    QTest::newRow("no access")            << QString()           << Reply::ok()        << kPortNoAccess  << 0 << End::PortFailure << Step::None        << Failure::None      << kPortNoAccess << false;
+    QTest::newRow("aborted in the modem test") << QString()      << Reply::ok()        << 0              << 1 << End::Aborted     << Step::None        << Failure::None      << 0             << false;
+    QTest::newRow("aborted after the codes")   << QString()      << Reply::ok()        << 0              << 12 << End::Aborted    << Step::None        << Failure::None      << 0             << true;
+    // clang-format on
+}
+
+void TestSendCall::results()
+{
+    QFETCH(QString, line);
+    QFETCH(Reply, reply);
+    QFETCH(int, openFailure);
+    QFETCH(int, abortAfterLine);
+
+    CallFixture f;
+    if (!line.isEmpty())
+        f.modem.on(line, reply);
+    if (openFailure != 0)
+        f.modem.failOpen(openFailure, 1);
+    // The busy port's question is answered No.
+    f.boxes.queueAnswer(kAnswerNo);
+    if (abortAfterLine > 0)
+        f.modem.afterLine(abortAfterLine, [&] { f.call->Command2_Click(); });
+    f.run();
+
+    const CallResult& result = f.call->result();
+    QTEST(result.end, "end");
+    QTEST(result.step, "step");
+    QTEST(result.failure, "failure");
+    QTEST(result.errorCode, "errorCode");
+    QTEST(result.messageKeyed, "keyed");
+    const bool completed = result.end == CallResult::End::Completed;
+    QCOMPARE(result.logWritten, completed);
+    QCOMPARE(result.recentWritten, completed);
+    QCOMPARE(result.connectTime.isEmpty(), !completed);
+    QCOMPARE(result.logPath, completed ? f.logPath() : QString());
+}

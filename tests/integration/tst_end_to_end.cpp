@@ -37,7 +37,7 @@ const QString kNothing = QString::fromLatin1(SettingsStore::kMissing);
 // A whole call far longer than this is a hang.
 constexpr int kCallLimitMs = 20000;
 
-struct CallResult
+struct CallRun
 {
     QList<test::RecordingBoxes::Shown> boxes;
     QStringList statusTexts;
@@ -71,7 +71,7 @@ private slots:
 
 private:
     bool startModem(const QStringList& extra = {});
-    CallResult runCall(const QString& message, const QString& lineKind);
+    CallRun runCall(const QString& message, const QString& lineKind);
     QString logPath() const { return m_dir->filePath(QStringLiteral("DialData.log")); }
     QJsonObject onlyRecord();
 
@@ -111,7 +111,7 @@ bool TestEndToEnd::startModem(const QStringList& extra)
     return true;
 }
 
-CallResult TestEndToEnd::runCall(const QString& message, const QString& lineKind)
+CallRun TestEndToEnd::runCall(const QString& message, const QString& lineKind)
 {
     m_store->WriteSetting(QStringLiteral("PortNumber"), QStringLiteral("Value"),
                           QStringLiteral("1"));
@@ -141,7 +141,7 @@ CallResult TestEndToEnd::runCall(const QString& message, const QString& lineKind
     elapsed.start();
     call.RunSendCall();
 
-    CallResult result;
+    CallRun result;
     result.elapsedMs = elapsed.elapsed();
     result.boxes = boxes.shown();
     result.statusTexts = view.statusTexts();
@@ -180,7 +180,7 @@ void TestEndToEnd::messageReachesTheCentre()
     QFETCH(QString, message);
     QFETCH(int, atLeastMs);
     QVERIFY(startModem());
-    const CallResult call = runCall(message, QStringLiteral("0"));
+    const CallRun call = runCall(message, QStringLiteral("0"));
     QVERIFY2(call.elapsedMs >= atLeastMs, qPrintable(QString::number(call.elapsedMs)));
 
     QCOMPARE(call.boxes.size(), 1);
@@ -231,7 +231,7 @@ void TestEndToEnd::lineKinds()
     QFETCH(QString, centreCommand);
     QFETCH(QString, keyCommand);
     QVERIFY(startModem());
-    const CallResult call = runCall(QStringLiteral("アイ１"), lineKind);
+    const CallRun call = runCall(QStringLiteral("アイ１"), lineKind);
     QCOMPARE(call.boxes.size(), 1);
     QCOMPARE(call.boxes.first().title, QStringLiteral("送信完了"));
 
@@ -254,7 +254,7 @@ void TestEndToEnd::modemTestRetriedAfterError()
 {
     // The test command only counts "OK": an ERROR waits out its 3 s attempt.
     QVERIFY(startModem({QStringLiteral("--fault"), QStringLiteral("error@1:AT")}));
-    const CallResult call = runCall(QStringLiteral("アイ１"), QStringLiteral("0"));
+    const CallRun call = runCall(QStringLiteral("アイ１"), QStringLiteral("0"));
     QCOMPARE(call.boxes.size(), 1);
     QCOMPARE(call.boxes.first().title, QStringLiteral("送信完了"));
     QVERIFY(call.statusTexts.contains(QStringLiteral("モデムをテストしています(1回目)．．．")));
@@ -273,7 +273,7 @@ void TestEndToEnd::repliesInPieces()
         options << QStringLiteral("--fault")
                 << QStringLiteral("split-ok=30:") + QLatin1String(pattern);
     QVERIFY(startModem(options));
-    const CallResult call = runCall(QStringLiteral("アイ１"), QStringLiteral("0"));
+    const CallRun call = runCall(QStringLiteral("アイ１"), QStringLiteral("0"));
     QCOMPARE(call.boxes.size(), 1);
     QCOMPARE(call.boxes.first().title, QStringLiteral("送信完了"));
     QVERIFY(!call.statusTexts.contains(QStringLiteral("モデムをテストしています(2回目)．．．")));
@@ -331,7 +331,7 @@ void TestEndToEnd::failingModem()
     QFETCH(QString, textStart);
     QFETCH(QString, recordEnded);
     QVERIFY(startModem(modemOptions));
-    const CallResult call = runCall(QStringLiteral("アイ１"), QStringLiteral("0"));
+    const CallRun call = runCall(QStringLiteral("アイ１"), QStringLiteral("0"));
 
     QVERIFY2(call.elapsedMs < kCallLimitMs, qPrintable(QString::number(call.elapsedMs)));
     QCOMPARE(call.boxes.size(), 1);
@@ -366,7 +366,7 @@ void TestEndToEnd::portHeldByAnotherProgram()
     QSerialPort other;
     other.setPortName(m_sim->device());
     QVERIFY(other.open(QIODevice::ReadWrite));
-    const CallResult call = runCall(QStringLiteral("アイ１"), QStringLiteral("0"));
+    const CallRun call = runCall(QStringLiteral("アイ１"), QStringLiteral("0"));
     QCOMPARE(call.boxes.size(), 1);
     QCOMPARE(call.boxes.first().title, QStringLiteral("通信ポートエラー"));
     QCOMPARE(call.boxes.first().buttons, BoxButtons::YesNo);
