@@ -10,6 +10,8 @@
 #include "call/SendCall.h"
 #include "call/SystemClock.h"
 #include "message/MessageEncoder.h"
+#include "settings/PortDevice.h"
+#include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "ui/Boxes.h"
@@ -295,12 +297,11 @@ int run(bool showEach, const QStringList& simArguments)
     const QString device = QString::fromLocal8Bit(simOut.left(simOut.indexOf('\n')));
 
     SettingsStore store;
-    store.WriteSetting(QStringLiteral("PortNumber"), QStringLiteral("Value"), QStringLiteral("1"));
-    store.WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), device);
-    store.WriteSetting(QStringLiteral("DialKind"), QStringLiteral("Value"), QStringLiteral("0"));
-    for (int n = 1; n <= 5; ++n)
-        store.WriteSetting(QStringLiteral("WaitTime"), QStringLiteral("Value%1").arg(n),
-                           QString::number(kWaitLength.count() / 1000));
+    store.WriteSetting(settingKeys::portNumber, QStringLiteral("1"));
+    writePortDevicePath(store, 1, device);
+    store.WriteSetting(settingKeys::lineKind, QStringLiteral("0"));
+    for (int n = 1; n <= settingKeys::kWaitTimes; ++n)
+        store.WriteSetting(settingKeys::waitTime(n), QString::number(kWaitLength.count() / 1000));
 
     SharedState state;
     EncodeMessage(kMessage, state);

@@ -3,12 +3,14 @@
 
 #include "app/AppIcon.h"
 #include "app/DestinationNumberField.h"
-#include "app/SendRequest.h"
 #include "app/StartupSettingsCheck.h"
 #include "app/StatusBarPanels.h"
+#include "call/MessageCentres.h"
+#include "call/SendRequest.h"
 #include "message/CodeTable.h"
 #include "settings/CodedError.h"
 #include "settings/NumberConversion.h"
+#include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "ui/Beep.h"
@@ -33,20 +35,6 @@
 namespace kelvaro {
 
 namespace {
-
-constexpr int kCentreCount = 9;
-
-const QStringList& messageCentres()
-{
-    static const QStringList centres = {
-        QStringLiteral("北海道(030-77-161)"),     QStringLiteral("東\u3000北(030-75-161)"),
-        QStringLiteral("北\u3000陸(030-76-161)"), QStringLiteral("関\u3000西(030-70-161)"),
-        QStringLiteral("中\u3000国(030-74-161)"), QStringLiteral("四\u3000国(030-78-161)"),
-        QStringLiteral("九\u3000州(030-73-161)"), QStringLiteral("沖\u3000縄(030-79-161)"),
-        QStringLiteral("携\u3000帯(161)"),
-    };
-    return centres;
-}
 
 bool allAccepted(const QString& text)
 {
@@ -213,12 +201,12 @@ void Form1::Form_Load()
 
     int index = -1;
     try {
-        index = toInt16(m_store.ReadSetting("Center", "Position", "0"));
+        index = toInt16(m_store.ReadSetting(settingKeys::centrePosition, "0"));
     } catch (const CodedError&) {
         index = -1;
     }
     // An index outside the list selects nothing, as a cleared list would.
-    if (index < -1 || index >= kCentreCount)
+    if (index < -1 || index >= int(messageCentres().size()))
         index = -1;
     const int before = m_position->currentIndex();
     m_position->setCurrentIndex(index);
@@ -233,7 +221,7 @@ void Form1::Form_Activate()
 
 void Form1::Position_Click()
 {
-    m_store.WriteSetting("Center", "Position", QString::number(m_position->currentIndex()));
+    m_store.WriteSetting(settingKeys::centrePosition, QString::number(m_position->currentIndex()));
 }
 
 void Form1::CharPalet_Click(int index)

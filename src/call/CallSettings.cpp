@@ -2,6 +2,7 @@
 #include "call/CallSettings.h"
 
 #include "settings/NumberConversion.h"
+#include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 
@@ -44,22 +45,16 @@ void LoadCallSettings(const SettingsStore& store, SharedState& state)
         state.WaitTimeSetting[static_cast<size_t>(state.LoopIndex)] = 0;
     state.DialCommand.clear();
 
-    state.PortNumberSetting = toInt16(store.ReadSetting(
-        QStringLiteral("PortNumber"), QStringLiteral("Value"), QStringLiteral("1")));
-    state.LineKindSetting =
-        store.ReadSetting(QStringLiteral("DialKind"), QStringLiteral("Value"), QStringLiteral("0"));
-    state.OutsideNumberSetting =
-        store.ReadSetting(QStringLiteral("OutSideNumber"), QStringLiteral("String"), QString());
-    state.SharpPlusSetting = store.ReadSetting(QStringLiteral("SharpPlus"), QStringLiteral("Value"),
-                                               QStringLiteral("False"));
-    state.AddATSetting[0] =
-        store.ReadSetting(QStringLiteral("AddATCommand"), QStringLiteral("AT0"), QString());
-    state.AddATSetting[1] =
-        store.ReadSetting(QStringLiteral("AddATCommand"), QStringLiteral("AT1"), QString());
+    state.PortNumberSetting =
+        toInt16(store.ReadSetting(settingKeys::portNumber, QStringLiteral("1")));
+    state.LineKindSetting = store.ReadSetting(settingKeys::lineKind, QStringLiteral("0"));
+    state.OutsideNumberSetting = store.ReadSetting(settingKeys::outsideNumber, QString());
+    state.SharpPlusSetting = store.ReadSetting(settingKeys::sharpPlus, QStringLiteral("False"));
+    state.AddATSetting[0] = store.ReadSetting(settingKeys::additionalCommand(0), QString());
+    state.AddATSetting[1] = store.ReadSetting(settingKeys::additionalCommand(1), QString());
     for (state.LoopIndex = 1; state.LoopIndex <= 5; ++state.LoopIndex)
-        state.WaitTimeSetting[static_cast<size_t>(state.LoopIndex)] = toInt16(store.ReadSetting(
-            QStringLiteral("WaitTime"), QStringLiteral("Value") + QString::number(state.LoopIndex),
-            QStringLiteral("99")));
+        state.WaitTimeSetting[static_cast<size_t>(state.LoopIndex)] = toInt16(
+            store.ReadSetting(settingKeys::waitTime(state.LoopIndex), QStringLiteral("99")));
 }
 
 QString dialStepPrefix(const QString& lineKind)

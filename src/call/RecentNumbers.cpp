@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/RecentNumbers.h"
 
+#include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 
@@ -8,23 +9,13 @@
 
 namespace kelvaro {
 
-namespace {
-
-QString recentKey(int index)
-{
-    return QStringLiteral("Number") + QString::number(index).right(1);
-}
-
-} // namespace
-
 bool updateRecentNumbers(SettingsStore& store, SharedState& state)
 {
-    const QString section = QStringLiteral("Recent");
     const QString missing = QString::fromLatin1(SettingsStore::kMissing);
     std::array<QString, 10> RecentList;
     for (state.LoopIndex = 0; state.LoopIndex <= 9; ++state.LoopIndex)
         RecentList[static_cast<size_t>(state.LoopIndex)] =
-            store.ReadSetting(section, recentKey(state.LoopIndex), missing);
+            store.ReadSetting(settingKeys::recentNumber(state.LoopIndex), missing);
 
     // The last match counts when the list holds the number more than once.
     qint16 MoveFrom = 9;
@@ -36,11 +27,11 @@ bool updateRecentNumbers(SettingsStore& store, SharedState& state)
     for (state.LoopIndex = MoveFrom - 1; state.LoopIndex >= 0; --state.LoopIndex) {
         const QString& entry = RecentList[static_cast<size_t>(state.LoopIndex)];
         if (entry != missing && !entry.isEmpty()) {
-            store.WriteSetting(section, recentKey(state.LoopIndex + 1), entry);
+            store.WriteSetting(settingKeys::recentNumber(state.LoopIndex + 1), entry);
             ok = ok && store.lastWriteOk();
         }
     }
-    store.WriteSetting(section, recentKey(0), state.DestinationNumber);
+    store.WriteSetting(settingKeys::recentNumber(0), state.DestinationNumber);
     return ok && store.lastWriteOk();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/PortDevice.h"
 
+#include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 
 namespace kelvaro {
@@ -16,24 +17,17 @@ QString defaultPortDevicePath(int comNumber)
 
 namespace {
 
-const QString kSection = QStringLiteral("PortDevice");
-
-QString keyOf(int comNumber)
-{
-    return QStringLiteral("COM%1").arg(comNumber);
-}
-
 } // namespace
 
 QString portDevicePath(const SettingsStore& store, int comNumber)
 {
-    const QString stored = store.ReadSetting(kSection, keyOf(comNumber), QString());
+    const QString stored = store.ReadSetting(settingKeys::portDevice(comNumber), QString());
     return stored.isEmpty() ? defaultPortDevicePath(comNumber) : stored;
 }
 
 void writePortDevicePath(SettingsStore& store, int comNumber, const QString& device)
 {
-    store.WriteSetting(kSection, keyOf(comNumber), device);
+    store.WriteSetting(settingKeys::portDevice(comNumber), device);
 }
 
 } // namespace kelvaro

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsStore.h"
 
+#include "settings/SettingsLayout.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSettings>
@@ -74,6 +76,16 @@ void SettingsStore::WriteSetting(const QString& section, const QString& key, con
     m_settings->setValue(address(section, key), value);
     m_settings->sync();
     m_lastWriteOk = m_settings->status() == QSettings::NoError;
+}
+
+QString SettingsStore::ReadSetting(const SettingKey& setting, const QString& defaultValue) const
+{
+    return ReadSetting(setting.section, setting.key, defaultValue);
+}
+
+void SettingsStore::WriteSetting(const SettingKey& setting, const QString& value)
+{
+    WriteSetting(setting.section, setting.key, value);
 }
 
 bool SettingsStore::DeleteAllSettings()

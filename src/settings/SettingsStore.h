@@ -8,6 +8,8 @@ class QSettings;
 
 namespace kelvaro {
 
+struct SettingKey;
+
 // The per-user store that tonsend and setpurge share: text values addressed
 // by section and key under the organization "Pirouna". On Linux this is the
 // INI file $XDG_CONFIG_HOME/Pirouna.conf, on Windows HKCU\Software\Pirouna.
@@ -35,6 +37,9 @@ public:
     QString ReadSetting(const QString& section, const QString& key,
                         const QString& defaultValue) const;
     void WriteSetting(const QString& section, const QString& key, const QString& value);
+    // The same for a key of the store's layout (settings/SettingsLayout.h).
+    QString ReadSetting(const SettingKey& setting, const QString& defaultValue) const;
+    void WriteSetting(const SettingKey& setting, const QString& value);
     // Removes every section and key of the store. Returns false when the
     // store could not be written; the only caller ignores that.
     bool DeleteAllSettings();

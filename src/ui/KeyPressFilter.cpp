@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/KeyPressFilter.h"
 
+#include "settings/SettingRules.h"
 #include "ui/Beep.h"
 
 #include <QKeyEvent>
@@ -10,11 +11,6 @@ namespace kelvaro {
 namespace {
 
 constexpr int kBackspace = 8;
-
-bool isDigit(int keyAscii)
-{
-    return keyAscii >= '0' && keyAscii <= '9';
-}
 
 } // namespace
 
@@ -52,13 +48,12 @@ KeyPressFilter::KeyPressFilter(Allowed allowed, QObject* parent)
 
 bool KeyPressFilter::outsideNumberKey(int keyAscii)
 {
-    return isDigit(keyAscii) || keyAscii == ',' || keyAscii == '#' || keyAscii == '*' ||
-           keyAscii == kBackspace;
+    return keyAscii == kBackspace || isOutsideNumberCharacter(QChar(keyAscii));
 }
 
 bool KeyPressFilter::waitTimeKey(int keyAscii)
 {
-    return isDigit(keyAscii) || keyAscii == kBackspace;
+    return keyAscii == kBackspace || isWaitTimeCharacter(QChar(keyAscii));
 }
 
 bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreChanges.h"
 #include "app/Form1.h"
-#include "app/SendRequest.h"
+#include "call/SendRequest.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "support/RecordingBoxes.h"

@@ -3,8 +3,9 @@
 
 #include "settings/NumberConversion.h"
 #include "settings/PortDevice.h"
+#include "settings/SettingRules.h"
+#include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
-#include "settings/dialog/LineKinds.h"
 #include "settings/dialog/TextLengthValidator.h"
 #include "state/SharedState.h"
 #include "ui/Boxes.h"
@@ -26,9 +27,6 @@
 namespace kelvaro {
 
 namespace {
-
-constexpr int kPortCount = 8;
-constexpr int kWaitTimeLength = 2;
 
 // The client area; the row of the port's device lies below the back button.
 constexpr int kClientWidth = 6375;
@@ -114,7 +112,7 @@ void Form4::createControls()
     PortNumber = new QComboBox(Frame1);
     PortNumber->setObjectName(QStringLiteral("PortNumber"));
     PortNumber->setFont(gothicFont(12));
-    for (int port = 1; port <= kPortCount; ++port)
+    for (int port = 1; port <= settingKeys::kPortCount; ++port)
         PortNumber->addItem(QStringLiteral("COM%1").arg(port));
     PortNumber->setCurrentIndex(-1); // nothing chosen until the load
     placeInTwips(PortNumber, 120, 240, 855, 360);
@@ -175,7 +173,7 @@ void Form4::createControls()
         placeInTwips(Frame8[i], 120 + 1200 * i, 480, 1095, 735);
         const int n = i + 1;
         Section[n] = textBox(Frame8[i], QStringLiteral("Section%1").arg(n), gothicFont(12));
-        Section[n]->setValidator(new TextLengthValidator(kWaitTimeLength, Section[n]));
+        Section[n]->setValidator(new TextLengthValidator(kWaitTimeMaxLength, Section[n]));
         Section[n]->installEventFilter(new KeyPressFilter(&KeyPressFilter::waitTimeKey, this));
         placeInTwips(Section[n], 120, 240, 375, 375);
         Label2[i] = label(Frame8[i], QStringLiteral("秒"), QStringLiteral("Label2_%1").arg(i));
@@ -273,14 +271,14 @@ void Form4::Form_Activate()
     m_state.DialogReady = -1;
 }
 
-QString Form4::read(const QString& section, const QString& key)
+QString Form4::read(const SettingKey& setting)
 {
-    return m_store.ReadSetting(section, key, kMissing);
+    return m_store.ReadSetting(setting, kMissing);
 }
 
-void Form4::write(const QString& section, const QString& key, const QString& value)
+void Form4::write(const SettingKey& setting, const QString& value)
 {
-    m_store.WriteSetting(section, key, value);
+    m_store.WriteSetting(setting, value);
 }
 
 void Form4::LoadDialogSettings()
@@ -288,33 +286,28 @@ void Form4::LoadDialogSettings()
     // Each read that finds no value writes the first-run value. Putting a
     // value into a control that shows something else raises the control's
     // handler, which writes the value back.
-    auto readOrCreate = [this](const QString& section, const QString& key,
-                               const QString& firstRun) {
-        QString value = read(section, key);
+    auto readOrCreate = [this](const SettingKey& setting, const QString& firstRunValue) {
+        QString value = read(setting);
         if (value == kMissing) {
-            write(section, key, firstRun);
-            value = firstRun;
+            write(setting, firstRunValue);
+            value = firstRunValue;
         }
         return value;
     };
 
-    const QString port =
-        readOrCreate(QStringLiteral("PortNumber"), QStringLiteral("Value"), QStringLiteral("1"));
-    const int portPosition = listPosition(port, 1, kPortCount);
+    const QString port = readOrCreate(settingKeys::portNumber, firstRun::portNumber);
+    const int portPosition = listPosition(port, 1, settingKeys::kPortCount);
     if (portPosition >= 0)
         PortNumber->setCurrentIndex(portPosition);
 
-    const QString lineKind =
-        readOrCreate(QStringLiteral("DialKind"), QStringLiteral("Value"), QStringLiteral("0"));
-    const int lineKindPosition = listPosition(lineKind, 0, int(lineKindNames().size()));
+    const QString lineKind = readOrCreate(settingKeys::lineKind, firstRun::lineKind);
+    const int lineKindPosition = listPosition(lineKind, 0, kLineKindCount);
     if (lineKindPosition >= 0)
         DialKind->setCurrentIndex(lineKindPosition);
 
-    OutSideCall->setText(
-        readOrCreate(QStringLiteral("OutSideNumber"), QStringLiteral("String"), QString()));
+    OutSideCall->setText(readOrCreate(settingKeys::outsideNumber, firstRun::outsideNumber));
 
-    const QString sharpPlus =
-        readOrCreate(QStringLiteral("SharpPlus"), QStringLiteral("Value"), QStringLiteral("False"));
+    const QString sharpPlus = readOrCreate(settingKeys::sharpPlus, firstRun::sharpPlus);
     if (sharpPlus == QLatin1String("True"))
         ISDN->setChecked(true);
     else if (sharpPlus == QLatin1String("False"))
@@ -322,13 +315,11 @@ void Form4::LoadDialogSettings()
 
     for (int i = 0; i < 2; ++i) {
         AddAT[i]->setText(
-            readOrCreate(QStringLiteral("AddATCommand"), QStringLiteral("AT%1").arg(i), QString()));
+            readOrCreate(settingKeys::additionalCommand(i), firstRun::additionalCommand));
     }
 
     for (int n = 1; n <= 5; ++n) {
-        Section[n]->setText(readOrCreate(QStringLiteral("WaitTime"),
-                                         QStringLiteral("Value%1").arg(n),
-                                         firstRunWaitTimes().at(n - 1)));
+        Section[n]->setText(readOrCreate(settingKeys::waitTime(n), firstRun::waitTime(n)));
     }
 }
 
@@ -337,7 +328,7 @@ void Form4::PortNumber_Click()
     const int position = PortNumber->currentIndex();
     if (position < 0)
         return;
-    write(QStringLiteral("PortNumber"), QStringLiteral("Value"), QString::number(position + 1));
+    write(settingKeys::portNumber, QString::number(position + 1));
     showPortDevice();
 }
 
@@ -347,8 +338,8 @@ void Form4::DialKind_Click()
     if (k < 0)
         return;
     const QString name = DialKind->itemText(k);
-    write(QStringLiteral("DialKind"), QStringLiteral("Value"), QString::number(k));
-    write(QStringLiteral("DialKind"), QStringLiteral("Name"), name);
+    write(settingKeys::lineKind, QString::number(k));
+    write(settingKeys::lineKindName, name);
     // The "#" after the centre's number only exists on a tone line.
     ISDN->setEnabled(k == 0);
     if (m_state.DialogReady == 0)
@@ -362,7 +353,7 @@ void Form4::DialKind_Click()
     for (int n = 1; n <= 5; ++n)
         Section[n]->setText(QString::number(waits[n - 1]));
     for (int n = 1; n <= 5; ++n)
-        write(QStringLiteral("WaitTime"), QStringLiteral("Value%1").arg(n), Section[n]->text());
+        write(settingKeys::waitTime(n), Section[n]->text());
     m_state.BoxAnswer =
         m_boxes.show(QStringLiteral("完了"), QStringLiteral("設定値を既定値に戻して保存しました．"),
                      BoxIcon::None, BoxButtons::Ok);
@@ -372,10 +363,10 @@ void Form4::ISDN_Click()
 {
     switch (ISDN->checkState()) {
     case Qt::Checked:
-        write(QStringLiteral("SharpPlus"), QStringLiteral("Value"), QStringLiteral("True"));
+        write(settingKeys::sharpPlus, QStringLiteral("True"));
         break;
     case Qt::Unchecked:
-        write(QStringLiteral("SharpPlus"), QStringLiteral("Value"), QStringLiteral("False"));
+        write(settingKeys::sharpPlus, QStringLiteral("False"));
         break;
     case Qt::PartiallyChecked:
         break; // greyed: nothing to store
@@ -384,12 +375,12 @@ void Form4::ISDN_Click()
 
 void Form4::OutSideCall_Change()
 {
-    write(QStringLiteral("OutSideNumber"), QStringLiteral("String"), OutSideCall->text());
+    write(settingKeys::outsideNumber, OutSideCall->text());
 }
 
 void Form4::AddAT_Change(int index)
 {
-    write(QStringLiteral("AddATCommand"), QStringLiteral("AT%1").arg(index), AddAT[index]->text());
+    write(settingKeys::additionalCommand(index), AddAT[index]->text());
 }
 
 void Form4::Command2_Click(int index)
@@ -399,7 +390,7 @@ void Form4::Command2_Click(int index)
 
 void Form4::Section_Change(int index)
 {
-    write(QStringLiteral("WaitTime"), QStringLiteral("Value%1").arg(index), Section[index]->text());
+    write(settingKeys::waitTime(index), Section[index]->text());
 }
 
 void Form4::Command1_Click()

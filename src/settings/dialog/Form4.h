@@ -15,6 +15,7 @@ namespace kelvaro {
 
 class Boxes;
 class SettingsStore;
+struct SettingKey;
 struct SharedState;
 
 // The settings dialog. It has no OK or cancel: every change is written to
@@ -54,8 +55,8 @@ private:
     void PortDevice_Change();
     void showPortDevice();
 
-    QString read(const QString& section, const QString& key);
-    void write(const QString& section, const QString& key, const QString& value);
+    QString read(const SettingKey& setting);
+    void write(const SettingKey& setting, const QString& value);
 
     SharedState& m_state;
     SettingsStore& m_store;

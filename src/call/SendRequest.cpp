@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/SendRequest.h"
+#include "call/SendRequest.h"
 
 #include "message/MessageEncoder.h"
+#include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextOrder.h"
 #include "state/SharedState.h"
@@ -45,17 +46,16 @@ bool SendRequest::run(const Input& input)
     if (m_state.MessageCheckResult != kMissing)
         return refuse(Refusal::Message, m_state.MessageCheckResult);
 
-    const QString port = m_store.ReadSetting("PortNumber", "Value", "9");
+    const QString port = m_store.ReadSetting(settingKeys::portNumber, "9");
     if (textBefore(port, "1") || textAfter(port, "8"))
         return refuse(Refusal::Port, QStringLiteral("通信ポート番号の設定が不正です．"));
 
-    const QString lineKind = m_store.ReadSetting("DialKind", "Value", "99");
+    const QString lineKind = m_store.ReadSetting(settingKeys::lineKind, "99");
     if (textBefore(lineKind, "0") || lineKind == QLatin1String("99"))
         return refuse(Refusal::LineKind, QStringLiteral("回線種別の設定が不正です．"));
 
     for (int n = 1; n <= 5; ++n) {
-        const QString wait =
-            m_store.ReadSetting("WaitTime", "Value" + QString::number(n), kMissing);
+        const QString wait = m_store.ReadSetting(settingKeys::waitTime(n), kMissing);
         if (textBefore(wait, "0") || wait == kMissing)
             return refuse(Refusal::WaitTime, QStringLiteral("待ち時間 %1 の値が不正です．").arg(n));
     }

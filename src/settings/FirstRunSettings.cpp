@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/FirstRunSettings.h"
+
+#include "settings/SettingsLayout.h"
+#include "settings/SettingsStore.h"
+
+namespace kelvaro {
+
+void prepareFirstRunSettings(SettingsStore& store)
+{
+    const QString missing = QString::fromLatin1(SettingsStore::kMissing);
+    auto writeWhenMissing = [&](const SettingKey& setting, const QString& value) {
+        if (store.ReadSetting(setting, missing) == missing)
+            store.WriteSetting(setting, value);
+    };
+
+    writeWhenMissing(settingKeys::centrePosition, firstRun::centrePosition);
+    writeWhenMissing(settingKeys::portNumber, firstRun::portNumber);
+
+    const QString lineKind = store.ReadSetting(settingKeys::lineKind, missing);
+    if (lineKind == QLatin1String("T") || lineKind == missing) {
+        store.WriteSetting(settingKeys::lineKind, firstRun::lineKind);
+        store.WriteSetting(settingKeys::lineKindName, lineKindNames().at(0));
+    } else if (lineKind == QLatin1String("P")) {
+        store.WriteSetting(settingKeys::lineKind, QStringLiteral("1"));
+        store.WriteSetting(settingKeys::lineKindName, lineKindNames().at(1));
+    }
+
+    writeWhenMissing(settingKeys::outsideNumber, firstRun::outsideNumber);
+
+    const QString sharp = store.ReadSetting(settingKeys::sharpPlus, missing);
+    if (sharp == QLatin1String("0") || sharp == missing)
+        store.WriteSetting(settingKeys::sharpPlus, firstRun::sharpPlus);
+    else if (sharp == QLatin1String("1"))
+        store.WriteSetting(settingKeys::sharpPlus, QStringLiteral("True"));
+
+    for (int i = 0; i < settingKeys::kAdditionalCommands; ++i)
+        writeWhenMissing(settingKeys::additionalCommand(i), firstRun::additionalCommand);
+    for (int n = 1; n <= settingKeys::kWaitTimes; ++n)
+        writeWhenMissing(settingKeys::waitTime(n), firstRun::waitTime(n));
+}
+
+} // namespace kelvaro

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SettingRules.h"
+
+#include <algorithm>
+
+namespace kelvaro {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+bool isOutsideNumberCharacter(QChar c)
+{
+    return isDigit(c) || c == u',' || c == u'#' || c == u'*';
+}
+
+bool isWaitTimeCharacter(QChar c)
+{
+    return isDigit(c);
+}
+
+bool isDestinationNumberCharacter(QChar c)
+{
+    return isDigit(c) || c == u'-' || c == u'(' || c == u')' || c == u'[' || c == u']';
+}
+
+bool isValidOutsideNumber(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), isOutsideNumberCharacter);
+}
+
+bool isValidWaitTime(const QString& text)
+{
+    return !text.isEmpty() && text.size() <= kWaitTimeMaxLength &&
+           std::all_of(text.begin(), text.end(), isWaitTimeCharacter);
+}
+
+} // namespace kelvaro
