@@ -168,11 +168,12 @@ void TestEndToEnd::messageReachesTheCentre_data()
     QTest::addColumn<QString>("message");
     // Wait times are 0, but a full message keeps its fixed pause before the end code.
     QTest::addColumn<int>("atLeastMs");
-    QTest::newRow("katakana and a digit") << QStringLiteral("アイ１") << 0;
-    QTest::newRow("digits only") << QStringLiteral("１２３") << 0;
-    QTest::newRow("twenty characters")
-        << QStringLiteral("アイウエオカキクケコ１２３４５ＡＢＣＤＥ") << 10000;
-    QTest::newRow("space, minus and yen") << QStringLiteral("ア　－￥Ａ") << 0;
+    // clang-format off
+    QTest::newRow("katakana and a digit") << QStringLiteral("アイ１")                                 << 0;
+    QTest::newRow("digits only")          << QStringLiteral("１２３")                                 << 0;
+    QTest::newRow("twenty characters")    << QStringLiteral("アイウエオカキクケコ１２３４５ＡＢＣＤＥ") << 10000;
+    QTest::newRow("space, minus and yen") << QStringLiteral("ア　－￥Ａ")                             << 0;
+    // clang-format on
 }
 
 void TestEndToEnd::messageReachesTheCentre()
@@ -215,14 +216,12 @@ void TestEndToEnd::lineKinds_data()
     QTest::addColumn<QString>("lineKind");
     QTest::addColumn<QString>("centreCommand");
     QTest::addColumn<QString>("keyCommand");
-    QTest::newRow("tone") << QStringLiteral("0") << QStringLiteral("ATDT")
-                          << QStringLiteral("ATDT");
-    QTest::newRow("pulse") << QStringLiteral("1") << QStringLiteral("ATDP")
-                           << QStringLiteral("ATDT");
-    QTest::newRow("STX") << QStringLiteral("3") << QStringLiteral("ATDV")
-                         << QStringLiteral("AT#STX=");
-    QTest::newRow("plain dial") << QStringLiteral("5") << QStringLiteral("ATD")
-                                << QStringLiteral("ATD");
+    // clang-format off
+    QTest::newRow("tone")       << QStringLiteral("0") << QStringLiteral("ATDT") << QStringLiteral("ATDT");
+    QTest::newRow("pulse")      << QStringLiteral("1") << QStringLiteral("ATDP") << QStringLiteral("ATDT");
+    QTest::newRow("STX")        << QStringLiteral("3") << QStringLiteral("ATDV") << QStringLiteral("AT#STX=");
+    QTest::newRow("plain dial") << QStringLiteral("5") << QStringLiteral("ATD")  << QStringLiteral("ATD");
+    // clang-format on
 }
 
 void TestEndToEnd::lineKinds()
@@ -291,37 +290,18 @@ void TestEndToEnd::failingModem_data()
     QTest::addColumn<QString>("recordEnded");
 
     const QString fault = QStringLiteral("--fault");
-    QTest::newRow("centre dial answered ERROR")
-        << QStringList{fault, QStringLiteral("error:ATDT0570*")}
-        << QStringLiteral("ｴﾗｰ名：Can't Send AT of 3rd DialStep.")
-        << QStringLiteral("ATコマンドの送信に失敗しました．") << QString();
-    QTest::newRow("centre dial answered NO CARRIER")
-        << QStringList{fault, QStringLiteral("no-carrier:ATDT0570*")}
-        << QStringLiteral("ｴﾗｰ名：Can't Dial and Connect.")
-        << QStringLiteral("ダイアルに失敗しました．") << QString();
-    QTest::newRow("destination answered ERROR")
-        << QStringList{fault, QStringLiteral("error:ATDT090*")}
-        << QStringLiteral("ｴﾗｰ名：Can't Send AT of 1st ConnectStep.")
-        << QStringLiteral("ATコマンドの送信に失敗しました．") << QStringLiteral("hang-up");
-    QTest::newRow("setup code answered ERROR")
-        << QStringList{fault, QStringLiteral("error:ATDT99#;")}
-        << QStringLiteral("ｴﾗｰ名：Can't Send AT of 2nd ConnectStep.")
-        << QStringLiteral("ATコマンドの送信に失敗しました．") << QStringLiteral("hang-up");
-    QTest::newRow("message code answered NO CARRIER")
-        << QStringList{fault, QStringLiteral("no-carrier:ATDT3;")}
-        << QStringLiteral("ｴﾗｰ名：Can't Send AT of 3rd ConnectStep.")
-        << QStringLiteral("ATコマンドの送信に失敗しました．") << QStringLiteral("hang-up");
-    QTest::newRow("end code answered ERROR")
-        << QStringList{fault, QStringLiteral("error@2:ATDT1;")}
-        << QStringLiteral("ｴﾗｰ名：Can't Send AT of Last ConnectStep.")
-        << QStringLiteral("ATコマンドの送信に失敗しました．") << QStringLiteral("hang-up");
+    const QString sendFailed = QStringLiteral("ATコマンドの送信に失敗しました．");
+    const QString hangUp = QStringLiteral("hang-up");
+    // clang-format off
+    QTest::newRow("centre dial answered ERROR")       << QStringList{fault, "error:ATDT0570*"}      << "ｴﾗｰ名：Can't Send AT of 3rd DialStep."    << sendFailed                                  << QString();
+    QTest::newRow("centre dial answered NO CARRIER")  << QStringList{fault, "no-carrier:ATDT0570*"} << "ｴﾗｰ名：Can't Dial and Connect."           << QStringLiteral("ダイアルに失敗しました．") << QString();
+    QTest::newRow("destination answered ERROR")       << QStringList{fault, "error:ATDT090*"}       << "ｴﾗｰ名：Can't Send AT of 1st ConnectStep." << sendFailed                                  << hangUp;
+    QTest::newRow("setup code answered ERROR")        << QStringList{fault, "error:ATDT99#;"}       << "ｴﾗｰ名：Can't Send AT of 2nd ConnectStep." << sendFailed                                  << hangUp;
+    QTest::newRow("message code answered NO CARRIER") << QStringList{fault, "no-carrier:ATDT3;"}    << "ｴﾗｰ名：Can't Send AT of 3rd ConnectStep." << sendFailed                                  << hangUp;
+    QTest::newRow("end code answered ERROR")          << QStringList{fault, "error@2:ATDT1;"}       << "ｴﾗｰ名：Can't Send AT of Last ConnectStep." << sendFailed                                 << hangUp;
     // The fifth line is the first setup code; the device goes away unanswered.
-    QTest::newRow("device vanishes mid-call")
-        << QStringList{QStringLiteral("--vanish-after"), QStringLiteral("5")}
-        << QStringLiteral("エラー")
-        << QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\r"
-                          "ERROR Number : 8106")
-        << QStringLiteral("vanished");
+    QTest::newRow("device vanishes mid-call")         << QStringList{"--vanish-after", "5"}         << "エラー" << "未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 8106" << "vanished";
+    // clang-format on
 }
 
 void TestEndToEnd::failingModem()

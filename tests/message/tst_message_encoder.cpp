@@ -56,41 +56,35 @@ void TestMessageEncoder::encode_data()
     QTest::addColumn<QStringList>("codes");
 
     const QStringList none;
-    QTest::newRow("アイ１") << QStringLiteral("アイ１") << kOk << "CHR"
-                            << QStringList{"1112#", "3", "2", "1#", "End-Message OK"};
-    QTest::newRow("１２３") << QStringLiteral("１２３") << kOk << "NUM"
-                            << QStringList{"123#", "End-Message OK"};
-    QTest::newRow("ＡＢ１２ＣＤ") << QStringLiteral("ＡＢ１２ＣＤ") << kOk << "CHR"
-                                  << QStringList{"1617#", "3", "2",     "12#",
-                                                 "3",     "1", "1819#", "End-Message OK"};
-    QTest::newRow("20 characters")
-        << QString(20, QChar(u'ア')) << kOk << "CHR"
-        << QStringList{QStringLiteral("11").repeated(20), "End-Message Full"};
-    QTest::newRow("19 characters")
-        << QString(19, QChar(u'ア')) << kOk << "CHR"
-        << QStringList{QStringLiteral("11").repeated(19) + "#", "End-Message OK"};
-    QTest::newRow("full-width space")
-        << QStringLiteral("\u3000") << kOk << "CHR" << QStringList{"00#", "End-Message OK"};
-    QTest::newRow("column and row 10") << QStringLiteral("ワＥ０") << kOk << "CHR"
-                                       << QStringList{"0110#", "3", "2", "0#", "End-Message OK"};
-    QTest::newRow("digits then letters") << QStringLiteral("９Ｚ") << kOk << "NUM"
-                                         << QStringList{"9#", "3", "1", "66#", "End-Message OK"};
-    QTest::newRow("U+FF0D minus") << QStringLiteral("\uFF0D") << kOk << "CHR"
-                                  << QStringList{"79#", "End-Message OK"};
+    const QString full = QStringLiteral("End-Message Full");
+    const QString ok = QStringLiteral("End-Message OK");
+    const QString a20 = QStringLiteral("11").repeated(20);
+    const QString a19 = QStringLiteral("11").repeated(19) + "#";
+    // clang-format off
+    QTest::newRow("アイ１")                  << QStringLiteral("アイ１")       << kOk       << "CHR" << QStringList{"1112#", "3", "2", "1#", ok};
+    QTest::newRow("１２３")                  << QStringLiteral("１２３")       << kOk       << "NUM" << QStringList{"123#", ok};
+    QTest::newRow("ＡＢ１２ＣＤ")            << QStringLiteral("ＡＢ１２ＣＤ") << kOk       << "CHR" << QStringList{"1617#", "3", "2", "12#", "3", "1", "1819#", ok};
+    QTest::newRow("20 characters")           << QString(20, QChar(u'ア'))      << kOk       << "CHR" << QStringList{a20, full};
+    QTest::newRow("19 characters")           << QString(19, QChar(u'ア'))      << kOk       << "CHR" << QStringList{a19, ok};
+    QTest::newRow("full-width space")        << QStringLiteral("\u3000")       << kOk       << "CHR" << QStringList{"00#", ok};
+    QTest::newRow("column and row 10")       << QStringLiteral("ワＥ０")       << kOk       << "CHR" << QStringList{"0110#", "3", "2", "0#", ok};
+    QTest::newRow("digits then letters")     << QStringLiteral("９Ｚ")         << kOk       << "NUM" << QStringList{"9#", "3", "1", "66#", ok};
+    QTest::newRow("U+FF0D minus")            << QStringLiteral("\uFF0D")       << kOk       << "CHR" << QStringList{"79#", ok};
 
-    QTest::newRow("21 characters") << QString(21, QChar(u'ア')) << kTooLong << "" << none;
-    QTest::newRow("21 invalid characters") << QString(21, QChar(u'a')) << kTooLong << "" << none;
-    QTest::newRow("empty") << QString() << kEmpty << "" << none;
-    QTest::newRow("half-width digit") << QStringLiteral("ア1") << bad("1") << "" << none;
-    QTest::newRow("half-width letter") << QStringLiteral("A") << bad("A") << "" << none;
-    QTest::newRow("small full-width letter") << QStringLiteral("ａ") << bad("ａ") << "" << none;
-    QTest::newRow("hiragana after katakana") << QStringLiteral("アあい") << bad("あ") << "" << none;
-    QTest::newRow("half-width katakana") << QStringLiteral("ｱ") << bad("ｱ") << "" << none;
-    QTest::newRow("double quotation mark") << QStringLiteral("”") << bad("”") << "" << none;
-    QTest::newRow("tab") << QStringLiteral("ア\t") << bad("\t") << "" << none;
-    QTest::newRow("line break") << QStringLiteral("\rア") << bad("\r") << "" << none;
-    QTest::newRow("U+2212 minus sign") << QStringLiteral("\u2212") << bad("\u2212") << "" << none;
-    QTest::newRow("first bad from the left") << QStringLiteral("アaあ") << bad("a") << "" << none;
+    QTest::newRow("21 characters")           << QString(21, QChar(u'ア'))      << kTooLong  << ""    << none;
+    QTest::newRow("21 invalid characters")   << QString(21, QChar(u'a'))       << kTooLong  << ""    << none;
+    QTest::newRow("empty")                   << QString()                      << kEmpty    << ""    << none;
+    QTest::newRow("half-width digit")        << QStringLiteral("ア1")          << bad("1")  << ""    << none;
+    QTest::newRow("half-width letter")       << QStringLiteral("A")            << bad("A")  << ""    << none;
+    QTest::newRow("small full-width letter") << QStringLiteral("ａ")           << bad("ａ") << ""    << none;
+    QTest::newRow("hiragana after katakana") << QStringLiteral("アあい")       << bad("あ") << ""    << none;
+    QTest::newRow("half-width katakana")     << QStringLiteral("ｱ")            << bad("ｱ")  << ""    << none;
+    QTest::newRow("double quotation mark")   << QStringLiteral("”")            << bad("”")  << ""    << none;
+    QTest::newRow("tab")                     << QStringLiteral("ア\t")         << bad("\t") << ""    << none;
+    QTest::newRow("line break")              << QStringLiteral("\rア")         << bad("\r") << ""    << none;
+    QTest::newRow("U+2212 minus sign")       << QStringLiteral("\u2212")       << bad("\u2212") << "" << none;
+    QTest::newRow("first bad from the left") << QStringLiteral("アaあ")        << bad("a")  << ""    << none;
+    // clang-format on
 }
 
 void TestMessageEncoder::encode()
