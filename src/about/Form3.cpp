@@ -8,6 +8,7 @@
 #include "about/VersionText.h"
 #include "state/SharedState.h"
 #include "ui/Boxes.h"
+#include "ui/Controls.h"
 #include "ui/FrameLook.h"
 #include "ui/GothicFonts.h"
 #include "ui/Twips.h"
@@ -30,19 +31,11 @@ constexpr int kClientHeight = 3390;
 constexpr int kIconSize = 540;
 constexpr int kContactFrameWidth = 3855;
 
-QLabel* label(QWidget* parent, const QString& text, const QString& name, qreal pointSize)
+QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal pointSize)
 {
-    auto* result = new QLabel(text, parent);
-    result->setObjectName(name);
+    QLabel* result = makeLabel(parent, name, text);
     result->setFont(pGothicFont(pointSize));
     return result;
-}
-
-void setTextColour(QLabel* label, const QColor& colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 std::unique_ptr<Registry> platformRegistry()
@@ -88,31 +81,28 @@ void Form3::createControls()
     setFixedSize(twipsToPixels(kClientWidth, this), twipsToPixels(kClientHeight, this));
 
     // The buttons come first in the tab order, the back button first of all.
-    cmdOK = new QPushButton(QStringLiteral("戻る(&B)"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    placeInTwips(cmdOK, 4080, 1920, 1575, 375);
-    cmdSysInfo = new QPushButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    placeInTwips(cmdSysInfo, 4080, 2520, 1575, 375);
-    QWidget::setTabOrder(cmdOK, cmdSysInfo);
+    m_cmdOK = new QPushButton(QStringLiteral("戻る(&B)"), this);
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK->setDefault(true);
+    placeInTwips(m_cmdOK, 4080, 1920, 1575, 375);
+    m_cmdSysInfo = new QPushButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
+    m_cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
+    placeInTwips(m_cmdSysInfo, 4080, 2520, 1575, 375);
+    QWidget::setTabOrder(m_cmdOK, m_cmdSysInfo);
 
-    auto* frame1 = new QGroupBox(this);
-    frame1->setObjectName(QStringLiteral("Frame1"));
+    QGroupBox* frame1 = makeFrame(this, QStringLiteral("Frame1"));
     placeInTwips(frame1, 120, 120, 5535, 1215);
-    auto* picIcon = new QLabel(frame1);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
+    QLabel* picIcon = makeLabel(frame1, QStringLiteral("picIcon"), QString());
     placeInTwips(picIcon, 240, 360, kIconSize, kIconSize);
     picIcon->setPixmap(QApplication::windowIcon().pixmap(picIcon->size()));
-    auto* lblTitle = label(frame1, QStringLiteral("Kelvaro"), QStringLiteral("lblTitle"), 18);
+    QLabel* lblTitle = label(frame1, QStringLiteral("lblTitle"), QStringLiteral("Kelvaro"), 18);
     setTextColour(lblTitle, Qt::blue);
     placeInTwips(lblTitle, 840, 360, 4605, 360);
-    lblVersion = label(frame1, QStringLiteral("Version 1.1"), QStringLiteral("lblVersion"), 12);
-    setTextColour(lblVersion, Qt::red);
-    placeInTwips(lblVersion, 840, 720, 4605, 225);
+    m_lblVersion = label(frame1, QStringLiteral("lblVersion"), QStringLiteral("Version 1.1"), 12);
+    setTextColour(m_lblVersion, Qt::red);
+    placeInTwips(m_lblVersion, 840, 720, 4605, 225);
 
-    auto* frame2 = new QGroupBox(this);
-    frame2->setObjectName(QStringLiteral("Frame2"));
+    QGroupBox* frame2 = makeFrame(this, QStringLiteral("Frame2"));
     // A little wider than the system's own, so that the copyright line fits
     // in the proportional Gothic fonts of every platform.
     placeInTwips(frame2, 120, 1440, kContactFrameWidth, 1815);
@@ -123,25 +113,25 @@ void Form3::createControls()
         int top;
     };
     const Line lines[] = {
-        {"Label1_0", QStringLiteral("不具合報告・ご質問・ご意見・ご要望などは"), 240},
-        {"Label1_1", QStringLiteral("ご遠慮なく下記電子メールまでどうぞ"), 480},
-        {"Label1_3", QStringLiteral("bugs@kelvaro.example"), 840},
-        {"Label1_2", QStringLiteral("support@kelvaro.example"), 1080},
+        {"Label1[0]", QStringLiteral("不具合報告・ご質問・ご意見・ご要望などは"), 240},
+        {"Label1[1]", QStringLiteral("ご遠慮なく下記電子メールまでどうぞ"), 480},
+        {"Label1[3]", QStringLiteral("bugs@kelvaro.example"), 840},
+        {"Label1[2]", QStringLiteral("support@kelvaro.example"), 1080},
         {"Label3", QStringLiteral("Copyright (C) 2026 Kelvaro contributors"), 1440},
     };
     for (const Line& line : lines) {
-        QLabel* text = label(frame2, line.text, QString::fromLatin1(line.name), 9.75);
+        QLabel* text = label(frame2, QString::fromLatin1(line.name), line.text, 9.75);
         placeInTwips(text, 120, line.top, kContactFrameWidth - 180, 255);
     }
 
-    connect(cmdOK, &QPushButton::clicked, this, &QDialog::close);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &Form3::StartSysInfo);
+    connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_cmdSysInfo, &QPushButton::clicked, this, &Form3::StartSysInfo);
 }
 
 void Form3::Form_Load()
 {
     centreOnScreen(this);
-    lblVersion->setText(
+    m_lblVersion->setText(
         versionText(KELVARO_VERSION_MAJOR, KELVARO_VERSION_MINOR, KELVARO_VERSION_REVISION));
 }
 

@@ -22,6 +22,8 @@ struct SharedState;
 // it closes.
 class Form3 : public QDialog
 {
+    Q_OBJECT
+
 public:
     // With this system's registry (if any), file system and program start.
     Form3(SharedState& state, Boxes& boxes, QWidget* parent = nullptr);
@@ -43,9 +45,9 @@ private:
     std::unique_ptr<SystemInfoStarter> m_ownSysInfo;
     SystemInfoStarter& m_sysInfo;
 
-    QLabel* lblVersion = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdSysInfo = nullptr;
+    QLabel* m_lblVersion = nullptr;
+    QPushButton* m_cmdOK = nullptr;
+    QPushButton* m_cmdSysInfo = nullptr;
 };
 
 } // namespace kelvaro

@@ -15,6 +15,7 @@
 #include "state/SharedState.h"
 #include "ui/Beep.h"
 #include "ui/Boxes.h"
+#include "ui/Controls.h"
 #include "ui/FrameLook.h"
 #include "ui/GothicFonts.h"
 #include "ui/KeyPressFilter.h"
@@ -74,8 +75,7 @@ void Form1::createControls()
     const auto place = placeInTwips;
     auto frame = [&](QWidget* parent, const char* name, const QString& caption, int left, int top,
                      int width, int height) {
-        auto* box = new QGroupBox(caption, parent);
-        box->setObjectName(QString::fromLatin1(name));
+        QGroupBox* box = makeFrame(parent, QString::fromLatin1(name), caption);
         place(box, left, top, width, height);
         return box;
     };
@@ -153,6 +153,7 @@ void Form1::createControls()
     place(m_bs, 1080, 1680, 735, 375);
     connect(m_bs, &QPushButton::clicked, this, &Form1::BS_Click);
 
+    // In the order of Command1Button.
     const QString captions[] = {QStringLiteral("送信(&S)"), QStringLiteral("設定(&C)"),
                                 QStringLiteral("終了(&E)"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&E)")};
     for (int i = 0; i < int(m_command1.size()); ++i) {
@@ -260,8 +261,8 @@ void Form1::Command2_Click()
 
 void Form1::Command1_Click(int index)
 {
-    switch (index) {
-    case 0: {
+    switch (Command1Button(index)) {
+    case Command1Button::Send: {
         SendRequest::Input input;
         input.centreIndex = m_position->currentIndex();
         input.centreEntry = m_position->currentText();
@@ -274,21 +275,19 @@ void Form1::Command1_Click(int index)
             m_openers.showConnectionWindow(*this);
         return;
     }
-    case 1:
+    case Command1Button::Settings:
         m_state.DialogReady = 0;
         if (m_openers.execSettingsDialog)
             m_openers.execSettingsDialog(*this);
         requestActivate();
         return;
-    case 2:
+    case Command1Button::Exit:
         QCoreApplication::exit(0);
         return;
-    case 3:
+    case Command1Button::VersionInfo:
         if (m_openers.execAboutBox)
             m_openers.execAboutBox(*this);
         requestActivate();
-        return;
-    default:
         return;
     }
 }

@@ -40,6 +40,9 @@ public:
     };
 
     static constexpr int kPaletteButtons = 50;
+    // The command buttons along the bottom, by their index in Command1.
+    enum class Command1Button { Send, Settings, Exit, VersionInfo };
+    static constexpr int kCommand1Buttons = 4;
 
     // Loading runs here: centring, the first-run settings and the stored
     // message centre.
@@ -104,7 +107,7 @@ private:
     std::array<QRadioButton*, 3> m_charPalet{};
     std::array<QPushButton*, kPaletteButtons> m_command{};
     QPushButton* m_bs = nullptr;
-    std::array<QPushButton*, 4> m_command1{};
+    std::array<QPushButton*, kCommand1Buttons> m_command1{};
     StatusBar* m_sbar = nullptr;
     std::unique_ptr<StatusBarPanels> m_panels;
 

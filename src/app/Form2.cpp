@@ -8,6 +8,7 @@
 #include "call/SendCall.h"
 #include "call/SystemClock.h"
 #include "state/SharedState.h"
+#include "ui/Controls.h"
 #include "ui/GothicFonts.h"
 #include "ui/StatusBar.h"
 #include "ui/Twips.h"
@@ -22,10 +23,6 @@ namespace {
 
 constexpr int kClientWidth = 4815;
 constexpr int kClientHeight = 1230;
-
-} // namespace
-
-namespace {
 
 template <typename Part, typename Real, typename... Args>
 Part* partOrReal(Part* given, std::unique_ptr<Part>& own, Args&... args)
@@ -50,19 +47,24 @@ Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::functi
     Clock* clock = partOrReal<Clock, SystemClock>(devices.clock, m_ownClock);
 
     setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("接続"));
     setWindowIcon(appIcon());
     registerGothicFonts();
     setFixedSize(twipsToPixels(kClientWidth, this), twipsToPixels(kClientHeight, this));
 
-    m_statusLabel = new QLabel(QStringLiteral("処理を選択してください．"), this);
-    m_statusLabel->setGeometry(twipsRect(120, 120, 4575, 255, this));
-    m_command1 = new QPushButton(QStringLiteral("ダイアル開始(&S)"), this);
-    m_command1->setGeometry(twipsRect(120, 480, 1455, 375, this));
-    m_command2 = new QPushButton(QStringLiteral("中断(&C)"), this);
-    m_command2->setGeometry(twipsRect(1680, 480, 1455, 375, this));
-    m_command3 = new QPushButton(QStringLiteral("戻る(&B)"), this);
-    m_command3->setGeometry(twipsRect(3240, 480, 1455, 375, this));
+    m_statusLabel =
+        makeLabel(this, QStringLiteral("StatusLabel"), QStringLiteral("処理を選択してください．"));
+    placeInTwips(m_statusLabel, 120, 120, 4575, 255);
+    const auto button = [this](const QString& name, const QString& caption, int left) {
+        auto* result = new QPushButton(caption, this);
+        result->setObjectName(name);
+        placeInTwips(result, left, 480, 1455, 375);
+        return result;
+    };
+    m_command1 = button(QStringLiteral("Command1"), QStringLiteral("ダイアル開始(&S)"), 120);
+    m_command2 = button(QStringLiteral("Command2"), QStringLiteral("中断(&C)"), 1680);
+    m_command3 = button(QStringLiteral("Command3"), QStringLiteral("戻る(&B)"), 3240);
 
     using Panel = StatusBar::Panel;
     using Style = StatusBar::PanelStyle;
@@ -73,8 +75,9 @@ Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::functi
                                  Panel{1000, Style::Date, QString(), true},
                                  Panel{650, Style::Time, QString(), true}},
                                 this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar"));
     m_statusBar->setFont(pGothicFont(9));
-    m_statusBar->setGeometry(twipsRect(0, 975, kClientWidth, 255, this));
+    placeInTwips(m_statusBar, 0, 975, kClientWidth, 255);
 
     setTabOrder(m_command1, m_command2);
     setTabOrder(m_command2, m_command3);

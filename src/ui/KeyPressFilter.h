@@ -16,6 +16,8 @@ namespace kelvaro {
 // Keys without a character (arrows, Delete, Tab, access keys) pass untouched.
 class KeyPressFilter : public QObject
 {
+    Q_OBJECT
+
 public:
     using Allowed = std::function<bool(int keyAscii)>;
 

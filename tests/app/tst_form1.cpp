@@ -24,6 +24,7 @@
 #include <memory>
 
 using namespace kelvaro;
+using Button = Form1::Command1Button;
 
 namespace {
 
@@ -111,9 +112,9 @@ private:
     QComboBox* destination() const { return child<QComboBox>("SendDialNumber"); }
     QComboBox* position() const { return child<QComboBox>("Position"); }
     QPushButton* palette(int k) const { return child<QPushButton>(QString("Command[%1]").arg(k)); }
-    QPushButton* command1(int i) const
+    QPushButton* command1(Form1::Command1Button button) const
     {
-        return child<QPushButton>(QString("Command1[%1]").arg(i));
+        return child<QPushButton>(QString("Command1[%1]").arg(int(button)));
     }
     void selectInMessage(const QString& text, int start, int length);
     // The user goes to another program's window and comes back.
@@ -182,7 +183,7 @@ QByteArray TestForm1::fillAndSend(const QStringList& changes, int centre, const 
     message()->setText(text);
     m_boxes.clear();
     const QByteArray before = storeBytes();
-    QTest::mouseClick(command1(0), Qt::LeftButton);
+    QTest::mouseClick(command1(Button::Send), Qt::LeftButton);
     return before;
 }
 
@@ -218,15 +219,15 @@ void TestForm1::paletteInsertsAtTheCaret_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("caret");
 
-    QTest::newRow("empty message") << "" << 0 << 0 << QList<int>{0} << "ア" << 1;
-    QTest::newRow("caret in the middle") << "アイウ" << 1 << 0 << QList<int>{5} << "アカイウ" << 2;
-    QTest::newRow("caret at the start") << "アイウ" << 0 << 0 << QList<int>{49} << "゜アイウ" << 1;
-    QTest::newRow("clicks go on at the caret")
-        << "アイウ" << 1 << 0 << QList<int>{5, 6, 7} << "アカキクイウ" << 4;
-    QTest::newRow("selection replaced") << "アイウエ" << 1 << 2 << QList<int>{10} << "アサエ" << 2;
-    QTest::newRow("whole text replaced") << "アイウ" << 0 << 3 << QList<int>{25} << "ハ" << 1;
-    QTest::newRow("selection replaced at 20 minus its length")
-        << repeated("ア", 19) << 0 << 19 << QList<int>{1} << "イ" << 1;
+    // clang-format off
+    QTest::newRow("empty message")                             << ""                 << 0 << 0  << QList<int>{0}       << "ア"           << 1;
+    QTest::newRow("caret in the middle")                       << "アイウ"           << 1 << 0  << QList<int>{5}       << "アカイウ"     << 2;
+    QTest::newRow("caret at the start")                        << "アイウ"           << 0 << 0  << QList<int>{49}      << "゜アイウ"     << 1;
+    QTest::newRow("clicks go on at the caret")                 << "アイウ"           << 1 << 0  << QList<int>{5, 6, 7} << "アカキクイウ" << 4;
+    QTest::newRow("selection replaced")                        << "アイウエ"         << 1 << 2  << QList<int>{10}      << "アサエ"       << 2;
+    QTest::newRow("whole text replaced")                       << "アイウ"           << 0 << 3  << QList<int>{25}      << "ハ"           << 1;
+    QTest::newRow("selection replaced at 20 minus its length") << repeated("ア", 19) << 0 << 19 << QList<int>{1}       << "イ"           << 1;
+    // clang-format on
 }
 
 void TestForm1::paletteInsertsAtTheCaret()
@@ -254,9 +255,11 @@ void TestForm1::paletteBeepsAtTwenty_data()
 {
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("length");
-    QTest::newRow("caret") << 5 << 0;
-    QTest::newRow("selection") << 2 << 3;
+    // clang-format off
+    QTest::newRow("caret")               << 5 << 0;
+    QTest::newRow("selection")           << 2 << 3;
     QTest::newRow("everything selected") << 0 << 20;
+    // clang-format on
 }
 
 void TestForm1::paletteBeepsAtTwenty()
@@ -290,10 +293,12 @@ void TestForm1::bsRemovesTheLastCharacter_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty does nothing") << "" << 0 << 0 << "";
-    QTest::newRow("one character") << "ア" << 0 << 0 << "";
-    QTest::newRow("caret in the middle") << "アイウエ" << 1 << 0 << "アイウ";
+    // clang-format off
+    QTest::newRow("empty does nothing")     << ""         << 0 << 0 << "";
+    QTest::newRow("one character")          << "ア"       << 0 << 0 << "";
+    QTest::newRow("caret in the middle")    << "アイウエ" << 1 << 0 << "アイウ";
     QTest::newRow("selection at the start") << "アイウエ" << 0 << 2 << "アイウ";
+    // clang-format on
 }
 
 void TestForm1::bsRemovesTheLastCharacter()
@@ -368,41 +373,23 @@ void TestForm1::sendRefused_data()
     const QString lineKind = QStringLiteral("回線種別の設定が不正です．");
     const QString number = QStringLiteral("0312345678");
 
-    QTest::newRow("no centre, everything empty")
-        << -1 << ""
-        << "" << QStringList{"-PortNumber/Value"} << "接続先電話番号を指定してください．";
-    QTest::newRow("empty number") << 0 << ""
-                                  << "アイ" << QStringList{}
-                                  << "送信先電話番号を指定してください．";
-    QTest::newRow("carriage return in number")
-        << 0 << "0312\r34"
-        << "アイ" << QStringList{} << "送信先電話番号に使用できない文字が含まれています．";
-    QTest::newRow("DEL in number, before the message")
-        << 0 << "03\x7f"
-        << "" << QStringList{} << "送信先電話番号に使用できない文字が含まれています．";
-    QTest::newRow("number of spaces passes, empty message")
-        << 0 << "   "
-        << "" << QStringList{} << "ショートメッセージを指定してください．";
-    QTest::newRow("bad character before the settings")
-        << 0 << number << "アいウ" << QStringList{"-PortNumber/Value"} << badCharacter;
-    QTest::newRow("port 0") << 0 << number << "アイ" << QStringList{"PortNumber/Value=0"} << port;
-    QTest::newRow("port 9") << 0 << number << "アイ" << QStringList{"PortNumber/Value=9"} << port;
-    QTest::newRow("port empty") << 0 << number << "アイ" << QStringList{"PortNumber/Value="}
-                                << port;
-    QTest::newRow("port missing before line kind")
-        << 0 << number << "アイ" << QStringList{"-PortNumber/Value", "-DialKind/Value"} << port;
-    QTest::newRow("line kind missing")
-        << 0 << number << "アイ" << QStringList{"-DialKind/Value"} << lineKind;
-    QTest::newRow("line kind empty")
-        << 0 << number << "アイ" << QStringList{"DialKind/Value="} << lineKind;
-    QTest::newRow("wait 4 and 5 missing")
-        << 8 << number << "アイ" << QStringList{"-WaitTime/Value4", "-WaitTime/Value5"}
-        << "待ち時間 4 の値が不正です．";
-    QTest::newRow("wait 1 empty") << 0 << number << "アイ" << QStringList{"WaitTime/Value1="}
-                                  << "待ち時間 1 の値が不正です．";
-    QTest::newRow("wait 3 holds Nothing")
-        << 0 << number << "アイ" << QStringList{"WaitTime/Value3=Nothing"}
-        << "待ち時間 3 の値が不正です．";
+    // clang-format off
+    QTest::newRow("no centre, everything empty")            << -1 << ""         << ""       << QStringList{"-PortNumber/Value"}                    << "接続先電話番号を指定してください．";
+    QTest::newRow("empty number")                           << 0  << ""         << "アイ"   << QStringList{}                                       << "送信先電話番号を指定してください．";
+    QTest::newRow("carriage return in number")              << 0  << "0312\r34" << "アイ"   << QStringList{}                                       << "送信先電話番号に使用できない文字が含まれています．";
+    QTest::newRow("DEL in number, before the message")      << 0  << "03\x7f"   << ""       << QStringList{}                                       << "送信先電話番号に使用できない文字が含まれています．";
+    QTest::newRow("number of spaces passes, empty message") << 0  << "   "      << ""       << QStringList{}                                       << "ショートメッセージを指定してください．";
+    QTest::newRow("bad character before the settings")      << 0  << number     << "アいウ" << QStringList{"-PortNumber/Value"}                    << badCharacter;
+    QTest::newRow("port 0")                                 << 0  << number     << "アイ"   << QStringList{"PortNumber/Value=0"}                   << port;
+    QTest::newRow("port 9")                                 << 0  << number     << "アイ"   << QStringList{"PortNumber/Value=9"}                   << port;
+    QTest::newRow("port empty")                             << 0  << number     << "アイ"   << QStringList{"PortNumber/Value="}                    << port;
+    QTest::newRow("port missing before line kind")          << 0  << number     << "アイ"   << QStringList{"-PortNumber/Value", "-DialKind/Value"} << port;
+    QTest::newRow("line kind missing")                      << 0  << number     << "アイ"   << QStringList{"-DialKind/Value"}                      << lineKind;
+    QTest::newRow("line kind empty")                        << 0  << number     << "アイ"   << QStringList{"DialKind/Value="}                      << lineKind;
+    QTest::newRow("wait 4 and 5 missing")                   << 8  << number     << "アイ"   << QStringList{"-WaitTime/Value4", "-WaitTime/Value5"} << "待ち時間 4 の値が不正です．";
+    QTest::newRow("wait 1 empty")                           << 0  << number     << "アイ"   << QStringList{"WaitTime/Value1="}                     << "待ち時間 1 の値が不正です．";
+    QTest::newRow("wait 3 holds Nothing")                   << 0  << number     << "アイ"   << QStringList{"WaitTime/Value3=Nothing"}              << "待ち時間 3 の値が不正です．";
+    // clang-format on
 }
 
 void TestForm1::sendRefused()
@@ -454,15 +441,11 @@ void TestForm1::sendAccepted_data()
     QTest::addColumn<QStringList>("changes");
     QTest::addColumn<QString>("centreNumber");
 
-    QTest::newRow("first centre, port 10 passes")
-        << 0 << "090-1234-5678"
-        << "アイ１" << QStringList{"PortNumber/Value=10"} << "030-77-161";
-    QTest::newRow("mobile centre, number kept as typed")
-        << 8 << " (03)[12]-34 "
-        << "Ａ" << QStringList{"DialKind/Value=5"} << "161";
-    QTest::newRow("Okinawa, twenty characters, long waits")
-        << 7 << "1" << repeated("ア", 20) << QStringList{"WaitTime/Value1=99", "PortNumber/Value=8"}
-        << "030-79-161";
+    // clang-format off
+    QTest::newRow("first centre, port 10 passes")           << 0 << "090-1234-5678" << "アイ１"           << QStringList{"PortNumber/Value=10"}                      << "030-77-161";
+    QTest::newRow("mobile centre, number kept as typed")    << 8 << " (03)[12]-34 " << "Ａ"               << QStringList{"DialKind/Value=5"}                         << "161";
+    QTest::newRow("Okinawa, twenty characters, long waits") << 7 << "1"             << repeated("ア", 20) << QStringList{"WaitTime/Value1=99", "PortNumber/Value=8"} << "030-79-161";
+    // clang-format on
 }
 
 void TestForm1::sendAccepted()
@@ -496,46 +479,28 @@ void TestForm1::destinationKeyFilter_data()
 
     const int none = Qt::NoModifier;
     const int ctrl = Qt::ControlModifier;
-    QTest::newRow("digit 0") << int(Qt::Key_0) << none << "0"
-                             << "120" << 0;
-    QTest::newRow("digit 9") << int(Qt::Key_9) << none << "9"
-                             << "129" << 0;
-    QTest::newRow("hyphen") << int(Qt::Key_Minus) << none << "-"
-                            << "12-" << 0;
-    QTest::newRow("(") << int(Qt::Key_ParenLeft) << none << "("
-                       << "12(" << 0;
-    QTest::newRow(")") << int(Qt::Key_ParenRight) << none << ")"
-                       << "12)" << 0;
-    QTest::newRow("[") << int(Qt::Key_BracketLeft) << none << "["
-                       << "12[" << 0;
-    QTest::newRow("]") << int(Qt::Key_BracketRight) << none << "]"
-                       << "12]" << 0;
-    QTest::newRow("back space") << int(Qt::Key_Backspace) << none << "\b"
-                                << "1" << 0;
-    QTest::newRow("full stop") << int(Qt::Key_Period) << none << "."
-                               << "12" << 1;
-    QTest::newRow("#") << int(Qt::Key_NumberSign) << none << "#"
-                       << "12" << 1;
-    QTest::newRow("*") << int(Qt::Key_Asterisk) << none << "*"
-                       << "12" << 1;
-    QTest::newRow(",") << int(Qt::Key_Comma) << none << ","
-                       << "12" << 1;
-    QTest::newRow("space") << int(Qt::Key_Space) << none << " "
-                           << "12" << 1;
-    QTest::newRow("letter") << int(Qt::Key_A) << none << "a"
-                            << "12" << 1;
-    QTest::newRow("full-width digit") << int(Qt::Key_unknown) << none << "１"
-                                      << "12" << 1;
-    QTest::newRow("Enter") << int(Qt::Key_Return) << none << "\r"
-                           << "12" << 1;
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << none << "\x1b"
-                            << "12" << 1;
-    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << "\x03"
-                            << "12" << 1;
-    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << "\x16"
-                            << "12" << 1;
-    QTest::newRow("Ctrl+V without text") << int(Qt::Key_V) << ctrl << ""
-                                         << "12" << 1;
+    // clang-format off
+    QTest::newRow("digit 0")             << int(Qt::Key_0)            << none << "0"    << "120" << 0;
+    QTest::newRow("digit 9")             << int(Qt::Key_9)            << none << "9"    << "129" << 0;
+    QTest::newRow("hyphen")              << int(Qt::Key_Minus)        << none << "-"    << "12-" << 0;
+    QTest::newRow("(")                   << int(Qt::Key_ParenLeft)    << none << "("    << "12(" << 0;
+    QTest::newRow(")")                   << int(Qt::Key_ParenRight)   << none << ")"    << "12)" << 0;
+    QTest::newRow("[")                   << int(Qt::Key_BracketLeft)  << none << "["    << "12[" << 0;
+    QTest::newRow("]")                   << int(Qt::Key_BracketRight) << none << "]"    << "12]" << 0;
+    QTest::newRow("back space")          << int(Qt::Key_Backspace)    << none << "\b"   << "1"   << 0;
+    QTest::newRow("full stop")           << int(Qt::Key_Period)       << none << "."    << "12"  << 1;
+    QTest::newRow("#")                   << int(Qt::Key_NumberSign)   << none << "#"    << "12"  << 1;
+    QTest::newRow("*")                   << int(Qt::Key_Asterisk)     << none << "*"    << "12"  << 1;
+    QTest::newRow(",")                   << int(Qt::Key_Comma)        << none << ","    << "12"  << 1;
+    QTest::newRow("space")               << int(Qt::Key_Space)        << none << " "    << "12"  << 1;
+    QTest::newRow("letter")              << int(Qt::Key_A)            << none << "a"    << "12"  << 1;
+    QTest::newRow("full-width digit")    << int(Qt::Key_unknown)      << none << "１"   << "12"  << 1;
+    QTest::newRow("Enter")               << int(Qt::Key_Return)       << none << "\r"   << "12"  << 1;
+    QTest::newRow("Escape")              << int(Qt::Key_Escape)       << none << "\x1b" << "12"  << 1;
+    QTest::newRow("Ctrl+C")              << int(Qt::Key_C)            << ctrl << "\x03" << "12"  << 1;
+    QTest::newRow("Ctrl+V")              << int(Qt::Key_V)            << ctrl << "\x16" << "12"  << 1;
+    QTest::newRow("Ctrl+V without text") << int(Qt::Key_V)            << ctrl << ""     << "12"  << 1;
+    // clang-format on
 }
 
 void TestForm1::destinationKeyFilter()
@@ -564,12 +529,11 @@ void TestForm1::destinationInputMethodFilter_data()
     QTest::addColumn<QString>("commit");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("digits") << "34"
-                            << "1234" << 0;
-    QTest::newRow("full-width digits") << "３４"
-                                       << "12" << 1;
-    QTest::newRow("katakana") << "ア"
-                              << "12" << 1;
+    // clang-format off
+    QTest::newRow("digits")            << "34"   << "1234" << 0;
+    QTest::newRow("full-width digits") << "３４" << "12"   << 1;
+    QTest::newRow("katakana")          << "ア"   << "12"   << 1;
+    // clang-format on
 }
 
 void TestForm1::destinationInputMethodFilter()
@@ -664,12 +628,14 @@ void TestForm1::storedCentreIsSelected_data()
     QTest::addColumn<int>("selected");
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("first start") << QStringList{} << 0 << "0";
-    QTest::newRow("last centre") << QStringList{"Center/Position=8"} << 8 << "8";
-    QTest::newRow("nothing selected") << QStringList{"Center/Position=-1"} << -1 << "-1";
-    QTest::newRow("rounded number") << QStringList{"Center/Position=2.6"} << 3 << "3";
-    QTest::newRow("beyond the list") << QStringList{"Center/Position=12"} << -1 << "-1";
+    // clang-format off
+    QTest::newRow("first start")          << QStringList{}                        << 0  << "0";
+    QTest::newRow("last centre")          << QStringList{"Center/Position=8"}     << 8  << "8";
+    QTest::newRow("nothing selected")     << QStringList{"Center/Position=-1"}    << -1 << "-1";
+    QTest::newRow("rounded number")       << QStringList{"Center/Position=2.6"}   << 3  << "3";
+    QTest::newRow("beyond the list")      << QStringList{"Center/Position=12"}    << -1 << "-1";
     QTest::newRow("too big for a number") << QStringList{"Center/Position=99999"} << -1 << "-1";
+    // clang-format on
 }
 
 void TestForm1::storedCentreIsSelected()
@@ -730,12 +696,12 @@ void TestForm1::activationRunsOnlyWhenOurWindowBringsItBack()
 
     // Our settings dialog closing is one, and it found DialogReady cleared.
     m_state.DialogReady = -1;
-    QTest::mouseClick(command1(1), Qt::LeftButton);
+    QTest::mouseClick(command1(Button::Settings), Qt::LeftButton);
     QCOMPARE(dialogReadySeen, qint16(0));
     QTRY_COMPARE(m_boxes.shown().size(), 2);
 
     test::applyStoreChanges({"DialKind/Value=1"});
-    QTest::mouseClick(command1(3), Qt::LeftButton);
+    QTest::mouseClick(command1(Button::VersionInfo), Qt::LeftButton);
     QTRY_COMPARE(m_boxes.shown().size(), 2);
     QTRY_COMPARE(m_form->statusBar().panelText(2), QStringLiteral("一般電話回線（トーン）"));
 
@@ -753,7 +719,8 @@ void TestForm1::exitEndsTheProgram()
 {
     showForm();
     QEventLoop loop;
-    QTimer::singleShot(0, this, [this] { QTest::mouseClick(command1(2), Qt::LeftButton); });
+    QTimer::singleShot(0, this,
+                       [this] { QTest::mouseClick(command1(Button::Exit), Qt::LeftButton); });
     // Only reached when the exit button failed to end the loop.
     QTimer::singleShot(std::chrono::seconds(10), &loop, [&loop] { loop.exit(99); });
     QCOMPARE(loop.exec(), 0);
@@ -798,10 +765,10 @@ void TestForm1::accessKeys()
     // between them.
     QTest::keyClick(m_form.get(), Qt::Key_E, Qt::AltModifier);
     QWidget* first = QApplication::focusWidget();
-    QVERIFY(first == command1(2) || first == command1(3));
+    QVERIFY(first == command1(Button::Exit) || first == command1(Button::VersionInfo));
     QTest::keyClick(m_form.get(), Qt::Key_E, Qt::AltModifier);
     QWidget* second = QApplication::focusWidget();
-    QVERIFY(second == command1(2) || second == command1(3));
+    QVERIFY(second == command1(Button::Exit) || second == command1(Button::VersionInfo));
     QVERIFY(first != second);
 }
 

@@ -22,6 +22,8 @@ QList<StatusBar::Panel> threePanels()
 // Counts the repaints a widget gets.
 class PaintCounter : public QObject
 {
+    Q_OBJECT
+
 public:
     int paints = 0;
 

@@ -136,18 +136,13 @@ struct ConnectionFixture
         return window() != nullptr;
     }
 
-    QPushButton* button(const QString& caption) const
+    QPushButton* button(const QString& name) const
     {
-        if (!window())
-            return nullptr;
-        for (QPushButton* b : window()->findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        return nullptr;
+        return window() ? window()->findChild<QPushButton*>(name) : nullptr;
     }
-    QPushButton* start() const { return button(QStringLiteral("ダイアル開始(&S)")); }
-    QPushButton* abort() const { return button(QStringLiteral("中断(&C)")); }
-    QPushButton* back() const { return button(QStringLiteral("戻る(&B)")); }
+    QPushButton* start() const { return button(QStringLiteral("Command1")); }
+    QPushButton* abort() const { return button(QStringLiteral("Command2")); }
+    QPushButton* back() const { return button(QStringLiteral("Command3")); }
 
     // What panels 1 to 3 show as lit, and panel 4's text.
     QString panels() const

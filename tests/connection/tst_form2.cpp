@@ -33,8 +33,8 @@ constexpr qint64 kInWait4 = 40000;
 
 QString labelText(const Form2& window)
 {
-    const auto labels = window.findChildren<QLabel*>();
-    return labels.isEmpty() ? QString() : labels.first()->text();
+    const auto* label = window.findChild<QLabel*>(QStringLiteral("StatusLabel"));
+    return label ? label->text() : QString();
 }
 
 } // namespace
@@ -82,6 +82,9 @@ void TestForm2::requestOpensTheWindow()
     QCOMPARE(w->statusText(), kWelcome);
     QCOMPARE(labelText(*w), kWelcome);
     QVERIFY(f.start() && f.abort() && f.back());
+    QCOMPARE(f.start()->text(), QStringLiteral("ダイアル開始(&S)"));
+    QCOMPARE(f.abort()->text(), QStringLiteral("中断(&C)"));
+    QCOMPARE(f.back()->text(), QStringLiteral("戻る(&B)"));
     QVERIFY(f.start()->isEnabled());
     QVERIFY(!f.abort()->isEnabled());
     QVERIFY(f.back()->isEnabled());
@@ -237,16 +240,18 @@ void TestForm2::aborts_data()
 
     const QString notConnected = QStringLiteral("中断しました．");
     const QString connected = QStringLiteral("接続先から切断しました．");
-    QTest::newRow("modem test") << 1 << qint64(0) << "button" << notConnected << true;
-    QTest::newRow("settle wait") << 0 << kInSettleWait << "button" << notConnected << true;
-    QTest::newRow("dialling the centre") << 2 << qint64(0) << "button" << connected << false;
-    QTest::newRow("wait 1") << 0 << kInWait1 << "button" << connected << false;
-    QTest::newRow("message element") << 8 << qint64(0) << "button" << connected << false;
-    QTest::newRow("wait 4") << 0 << kInWait4 << "button" << connected << false;
-    QTest::newRow("close box, modem test") << 1 << qint64(0) << "close box" << notConnected << true;
-    QTest::newRow("Alt+C, modem test") << 1 << qint64(0) << "Alt+C" << notConnected << true;
-    QTest::newRow("Alt+C, wait 4") << 0 << kInWait4 << "Alt+C" << connected << false;
-    QTest::newRow("close box, wait 1") << 0 << kInWait1 << "close box" << connected << false;
+    // clang-format off
+    QTest::newRow("modem test")            << 1 << qint64(0)     << "button"    << notConnected << true;
+    QTest::newRow("settle wait")           << 0 << kInSettleWait << "button"    << notConnected << true;
+    QTest::newRow("dialling the centre")   << 2 << qint64(0)     << "button"    << connected    << false;
+    QTest::newRow("wait 1")                << 0 << kInWait1      << "button"    << connected    << false;
+    QTest::newRow("message element")       << 8 << qint64(0)     << "button"    << connected    << false;
+    QTest::newRow("wait 4")                << 0 << kInWait4      << "button"    << connected    << false;
+    QTest::newRow("close box, modem test") << 1 << qint64(0)     << "close box" << notConnected << true;
+    QTest::newRow("Alt+C, modem test")     << 1 << qint64(0)     << "Alt+C"     << notConnected << true;
+    QTest::newRow("Alt+C, wait 4")         << 0 << kInWait4      << "Alt+C"     << connected    << false;
+    QTest::newRow("close box, wait 1")     << 0 << kInWait1      << "close box" << connected    << false;
+    // clang-format on
 }
 
 void TestForm2::aborts()
@@ -315,9 +320,11 @@ void TestForm2::aborts()
 void TestForm2::leavingBeforeACall_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("back") << "back";
-    QTest::newRow("Alt+B") << "Alt+B";
+    // clang-format off
+    QTest::newRow("back")      << "back";
+    QTest::newRow("Alt+B")     << "Alt+B";
     QTest::newRow("close box") << "close box";
+    // clang-format on
 }
 
 void TestForm2::leavingBeforeACall()
@@ -362,18 +369,14 @@ void TestForm2::failedSteps_data()
 
     const Reply error = Reply::text(QStringLiteral("\r\nERROR\r\n"));
     const Reply noCarrier = Reply::text(QStringLiteral("\r\nNO CARRIER\r\n"));
-    QTest::newRow("modem test silent")
-        << "AT" << Reply::silence() << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep.";
-    QTest::newRow("centre NO CARRIER")
-        << "ATDT030-77-161;" << noCarrier << "ｴﾗｰ名：Can't Dial and Connect.";
-    QTest::newRow("centre ERROR") << "ATDT030-77-161;" << error
-                                  << "ｴﾗｰ名：Can't Send AT of 3rd DialStep.";
-    QTest::newRow("centre silent")
-        << "ATDT030-77-161;" << Reply::silence() << "ｴﾗｰ名：Time Out of 3rd DialStep.";
-    QTest::newRow("destination ERROR")
-        << "ATDT0312345678;" << error << "ｴﾗｰ名：Can't Send AT of 1st ConnectStep.";
-    QTest::newRow("setup code NO CARRIER")
-        << "ATDT99#;" << noCarrier << "ｴﾗｰ名：Can't Send AT of 2nd ConnectStep.";
+    // clang-format off
+    QTest::newRow("modem test silent")     << "AT"              << Reply::silence() << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep.";
+    QTest::newRow("centre NO CARRIER")     << "ATDT030-77-161;" << noCarrier        << "ｴﾗｰ名：Can't Dial and Connect.";
+    QTest::newRow("centre ERROR")          << "ATDT030-77-161;" << error            << "ｴﾗｰ名：Can't Send AT of 3rd DialStep.";
+    QTest::newRow("centre silent")         << "ATDT030-77-161;" << Reply::silence() << "ｴﾗｰ名：Time Out of 3rd DialStep.";
+    QTest::newRow("destination ERROR")     << "ATDT0312345678;" << error            << "ｴﾗｰ名：Can't Send AT of 1st ConnectStep.";
+    QTest::newRow("setup code NO CARRIER") << "ATDT99#;"        << noCarrier        << "ｴﾗｰ名：Can't Send AT of 2nd ConnectStep.";
+    // clang-format on
 }
 
 void TestForm2::failedSteps()
@@ -415,15 +418,12 @@ void TestForm2::portFailures_data()
     QTest::addColumn<bool>("completed");
 
     const QString busy = QStringLiteral("通信ポートエラー");
-    QTest::newRow("no such port") << kPortInvalid << 1 << QList<qint16>{}
-                                  << QStringList{QStringLiteral("通信ポートエラー COM1")} << false;
-    QTest::newRow("held, not closed")
-        << kPortInUse << 1 << QList<qint16>{kAnswerNo} << QStringList{busy} << false;
-    QTest::newRow("held, closed twice")
-        << kPortInUse << 2 << QList<qint16>{kAnswerYes, kAnswerYes}
-        << QStringList{busy, busy, QStringLiteral("送信完了")} << true;
-    QTest::newRow("no access") << kPortNoAccess << 1 << QList<qint16>{}
-                               << QStringList{QStringLiteral("エラー")} << false;
+    // clang-format off
+    QTest::newRow("no such port")       << kPortInvalid  << 1 << QList<qint16>{}                       << QStringList{QStringLiteral("通信ポートエラー COM1")} << false;
+    QTest::newRow("held, not closed")   << kPortInUse    << 1 << QList<qint16>{kAnswerNo}              << QStringList{busy}                                    << false;
+    QTest::newRow("held, closed twice") << kPortInUse    << 2 << QList<qint16>{kAnswerYes, kAnswerYes} << QStringList{busy, busy, QStringLiteral("送信完了")}  << true;
+    QTest::newRow("no access")          << kPortNoAccess << 1 << QList<qint16>{}                       << QStringList{QStringLiteral("エラー")}                << false;
+    // clang-format on
 }
 
 void TestForm2::portFailures()

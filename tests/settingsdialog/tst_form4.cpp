@@ -85,7 +85,7 @@ struct Fixture
     {
         QStringList values;
         for (int n = 1; n <= 5; ++n)
-            values.append(box(QStringLiteral("Section%1").arg(n).toLatin1())->text());
+            values.append(box(QStringLiteral("Section[%1]").arg(n).toLatin1())->text());
         return values;
     }
 
@@ -147,8 +147,8 @@ void TestForm4::emptyStoreWritesAndShowsFirstRunValues()
     QVERIFY(f.isdn()->isEnabled());
     QVERIFY(!f.isdn()->isChecked());
     QCOMPARE(f.box("OutSideCall")->text(), QString());
-    QCOMPARE(f.box("AddAT0")->text(), QString());
-    QCOMPARE(f.box("AddAT1")->text(), QString());
+    QCOMPARE(f.box("AddAT[0]")->text(), QString());
+    QCOMPARE(f.box("AddAT[1]")->text(), QString());
     QCOMPARE(f.waitTimesShown(), (QStringList{"15", "5", "4", "3", "3"}));
     QVERIFY(f.boxes.shown().isEmpty());
     QCOMPARE(f.state.DialogReady, qint16(-1));
@@ -185,7 +185,7 @@ void TestForm4::storedValuesAreKeptAndShown()
     QVERIFY(f.isdn()->isChecked());
     QVERIFY(!f.isdn()->isEnabled());
     QCOMPARE(f.box("OutSideCall")->text(), QStringLiteral("0,#*"));
-    QCOMPARE(f.box("AddAT0")->text(), QStringLiteral("ATX3"));
+    QCOMPARE(f.box("AddAT[0]")->text(), QStringLiteral("ATX3"));
     QCOMPARE(f.waitTimesShown(), waits);
     QVERIFY(f.boxes.shown().isEmpty());
 }
@@ -326,40 +326,38 @@ void TestForm4::keyFilters_data()
     QTest::addColumn<bool>("beeps");
 
     const QString prefix = QStringLiteral("OutSideCall");
-    QTest::newRow("prefix digit") << prefix << "0" << int(Qt::Key_9) << "09" << false;
-    QTest::newRow("prefix comma") << prefix << "0" << int(Qt::Key_Comma) << "0," << false;
-    QTest::newRow("prefix #") << prefix << "0" << int(Qt::Key_NumberSign) << "0#" << false;
-    QTest::newRow("prefix *") << prefix << "0" << int(Qt::Key_Asterisk) << "0*" << false;
-    QTest::newRow("prefix backspace") << prefix << "0," << int(Qt::Key_Backspace) << "0" << false;
-    QTest::newRow("prefix letter") << prefix << "0" << int(Qt::Key_A) << "0" << true;
-    QTest::newRow("prefix full stop") << prefix << "0" << int(Qt::Key_Period) << "0" << true;
-    QTest::newRow("prefix minus") << prefix << "0" << int(Qt::Key_Minus) << "0" << true;
-    QTest::newRow("prefix space") << prefix << "0" << int(Qt::Key_Space) << "0" << true;
-    QTest::newRow("prefix return") << prefix << "0" << int(Qt::Key_Return) << "0" << true;
-    QTest::newRow("prefix escape") << prefix << "0" << int(Qt::Key_Escape) << "0" << true;
+    // clang-format off
+    QTest::newRow("prefix digit")      << prefix     << "0"   << int(Qt::Key_9)          << "09"   << false;
+    QTest::newRow("prefix comma")      << prefix     << "0"   << int(Qt::Key_Comma)      << "0,"   << false;
+    QTest::newRow("prefix #")          << prefix     << "0"   << int(Qt::Key_NumberSign) << "0#"   << false;
+    QTest::newRow("prefix *")          << prefix     << "0"   << int(Qt::Key_Asterisk)   << "0*"   << false;
+    QTest::newRow("prefix backspace")  << prefix     << "0,"  << int(Qt::Key_Backspace)  << "0"    << false;
+    QTest::newRow("prefix letter")     << prefix     << "0"   << int(Qt::Key_A)          << "0"    << true;
+    QTest::newRow("prefix full stop")  << prefix     << "0"   << int(Qt::Key_Period)     << "0"    << true;
+    QTest::newRow("prefix minus")      << prefix     << "0"   << int(Qt::Key_Minus)      << "0"    << true;
+    QTest::newRow("prefix space")      << prefix     << "0"   << int(Qt::Key_Space)      << "0"    << true;
+    QTest::newRow("prefix return")     << prefix     << "0"   << int(Qt::Key_Return)     << "0"    << true;
+    QTest::newRow("prefix escape")     << prefix     << "0"   << int(Qt::Key_Escape)     << "0"    << true;
     // Keys that type nothing are not the filter's business.
-    QTest::newRow("prefix delete") << prefix << "0" << int(Qt::Key_Delete) << "0" << false;
+    QTest::newRow("prefix delete")     << prefix     << "0"   << int(Qt::Key_Delete)     << "0"    << false;
 
-    const QString wait = QStringLiteral("Section3");
-    QTest::newRow("wait digit") << wait << "" << int(Qt::Key_7) << "7" << false;
-    QTest::newRow("wait second digit") << wait << "1" << int(Qt::Key_0) << "10" << false;
-    QTest::newRow("wait backspace") << wait << "12" << int(Qt::Key_Backspace) << "1" << false;
-    QTest::newRow("wait letter") << wait << "1" << int(Qt::Key_A) << "1" << true;
-    QTest::newRow("wait full stop") << wait << "1" << int(Qt::Key_Period) << "1" << true;
-    QTest::newRow("wait comma") << wait << "1" << int(Qt::Key_Comma) << "1" << true;
-    QTest::newRow("wait #") << wait << "1" << int(Qt::Key_NumberSign) << "1" << true;
-    QTest::newRow("wait *") << wait << "1" << int(Qt::Key_Asterisk) << "1" << true;
-    QTest::newRow("wait return") << wait << "1" << int(Qt::Key_Return) << "1" << true;
+    const QString wait = QStringLiteral("Section[3]");
+    QTest::newRow("wait digit")        << wait       << ""    << int(Qt::Key_7)          << "7"    << false;
+    QTest::newRow("wait second digit") << wait       << "1"   << int(Qt::Key_0)          << "10"   << false;
+    QTest::newRow("wait backspace")    << wait       << "12"  << int(Qt::Key_Backspace)  << "1"    << false;
+    QTest::newRow("wait letter")       << wait       << "1"   << int(Qt::Key_A)          << "1"    << true;
+    QTest::newRow("wait full stop")    << wait       << "1"   << int(Qt::Key_Period)     << "1"    << true;
+    QTest::newRow("wait comma")        << wait       << "1"   << int(Qt::Key_Comma)      << "1"    << true;
+    QTest::newRow("wait #")            << wait       << "1"   << int(Qt::Key_NumberSign) << "1"    << true;
+    QTest::newRow("wait *")            << wait       << "1"   << int(Qt::Key_Asterisk)   << "1"    << true;
+    QTest::newRow("wait return")       << wait       << "1"   << int(Qt::Key_Return)     << "1"    << true;
 
     // The commands have no filter.
-    QTest::newRow("command letter") << "AddAT0"
-                                    << "X" << int(Qt::Key_A) << "Xa" << false;
-    QTest::newRow("command return") << "AddAT0"
-                                    << "X" << int(Qt::Key_Return) << "X" << false;
-    QTest::newRow("command escape") << "AddAT1"
-                                    << "X" << int(Qt::Key_Escape) << "X" << false;
-    QTest::newRow("command full stop") << "AddAT1"
-                                       << "S7=" << int(Qt::Key_Period) << "S7=." << false;
+    QTest::newRow("command letter")    << "AddAT[0]" << "X"   << int(Qt::Key_A)          << "Xa"   << false;
+    QTest::newRow("command return")    << "AddAT[0]" << "X"   << int(Qt::Key_Return)     << "X"    << false;
+    QTest::newRow("command escape")    << "AddAT[1]" << "X"   << int(Qt::Key_Escape)     << "X"    << false;
+    QTest::newRow("command full stop") << "AddAT[1]" << "S7=" << int(Qt::Key_Period)     << "S7=." << false;
+    // clang-format on
 }
 
 void TestForm4::keyFilters()
@@ -388,7 +386,7 @@ void TestForm4::waitTimeTakesTwoCharacters()
 {
     Fixture f;
     f.open();
-    QLineEdit* wait = f.box("Section1");
+    QLineEdit* wait = f.box("Section[1]");
     wait->clear();
     wait->setFocus();
     QTest::keyClicks(wait, "123");
@@ -431,13 +429,13 @@ void TestForm4::clearButtonsWriteEmptyCommand()
     f.store.WriteSetting("AddATCommand", "AT0", "X3");
     f.store.WriteSetting("AddATCommand", "AT1", "M0");
     f.open();
-    auto* clear = f.control<QPushButton>(QStringLiteral("Command2_%1").arg(index).toLatin1());
+    auto* clear = f.control<QPushButton>(QStringLiteral("Command2[%1]").arg(index).toLatin1());
     QTest::mouseClick(clear, Qt::LeftButton);
 
     const QString mine = QStringLiteral("AT%1").arg(index);
     const QString other = QStringLiteral("AT%1").arg(1 - index);
     QCOMPARE(stored("AddATCommand", mine), QString(""));
-    QCOMPARE(f.box(QStringLiteral("AddAT%1").arg(index).toLatin1())->text(), QString());
+    QCOMPARE(f.box(QStringLiteral("AddAT[%1]").arg(index).toLatin1())->text(), QString());
     QCOMPARE(stored("AddATCommand", other),
              index == 0 ? QStringLiteral("M0") : QStringLiteral("X3"));
 }
@@ -514,9 +512,9 @@ void TestForm4::captionsFontsAndTabOrder()
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(!(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint));
 
-    const QStringList order{"PortNumber", "DialKind", "OutSideCall", "ISDN",     "AddAT0",
-                            "Command2_0", "AddAT1",   "Command2_1",  "Section1", "Section2",
-                            "Section3",   "Section4", "Section5",    "Command1", "PortDevice"};
+    const QStringList order{"PortNumber",  "DialKind",   "OutSideCall", "ISDN",       "AddAT[0]",
+                            "Command2[0]", "AddAT[1]",   "Command2[1]", "Section[1]", "Section[2]",
+                            "Section[3]",  "Section[4]", "Section[5]",  "Command1",   "PortDevice"};
     QWidget* widget = f.control<QWidget>("PortNumber");
     for (qsizetype i = 1; i < order.size(); ++i) {
         widget = widget->nextInFocusChain();
@@ -528,7 +526,7 @@ void TestForm4::captionsFontsAndTabOrder()
         QCOMPARE(widget->objectName(), order[i]);
     }
 
-    for (const char* name : {"OutSideCall", "AddAT0", "AddAT1", "Section1", "Section5"}) {
+    for (const char* name : {"OutSideCall", "AddAT[0]", "AddAT[1]", "Section[1]", "Section[5]"}) {
         QLineEdit* box = f.box(name);
         QVERIFY2(!box->testAttribute(Qt::WA_InputMethodEnabled), name);
         QCOMPARE(box->font().family(), QStringLiteral("ＭＳ ゴシック"));
@@ -544,7 +542,7 @@ void TestForm4::captionsFontsAndTabOrder()
     QCOMPARE(f.combo("PortDevice")->lineEdit()->font().family(), QStringLiteral("ＭＳ ゴシック"));
     QCOMPARE(f.combo("PortDevice")->lineEdit()->font().pointSizeF(), 12.0);
     QCOMPARE(f.control<QPushButton>("Command1")->text(), QStringLiteral("戻る(&B)"));
-    QCOMPARE(f.control<QPushButton>("Command2_1")->text(), QStringLiteral("クリア(&D)"));
+    QCOMPARE(f.control<QPushButton>("Command2[1]")->text(), QStringLiteral("クリア(&D)"));
     QCOMPARE(f.isdn()->text(), QStringLiteral(" ＃ を付加して発信"));
     // Every control lies inside the window.
     for (QWidget* child : dialog.findChildren<QWidget*>()) {
@@ -560,11 +558,11 @@ void TestForm4::enterPressesFocusedButtonAndBackWritesNothing()
     Fixture f;
     f.open();
     // Enter presses the button that has the focus, as a click does.
-    auto* clear = f.control<QPushButton>("Command2_1");
+    auto* clear = f.control<QPushButton>("Command2[1]");
     clear->setFocus();
-    f.box("AddAT1")->setText("X");
+    f.box("AddAT[1]")->setText("X");
     QTest::keyClick(clear, Qt::Key_Return);
-    QCOMPARE(f.box("AddAT1")->text(), QString());
+    QCOMPARE(f.box("AddAT[1]")->text(), QString());
     const QByteArray before = [] {
         QFile file(test::storeFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

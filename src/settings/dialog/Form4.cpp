@@ -9,6 +9,7 @@
 #include "settings/dialog/TextLengthValidator.h"
 #include "state/SharedState.h"
 #include "ui/Boxes.h"
+#include "ui/Controls.h"
 #include "ui/FrameLook.h"
 #include "ui/GothicFonts.h"
 #include "ui/KeyPressFilter.h"
@@ -34,20 +35,6 @@ constexpr int kClientHeight = 6255;
 
 const QString kMissing = QString::fromLatin1(SettingsStore::kMissing);
 
-QLabel* label(QWidget* parent, const QString& text, const QString& name)
-{
-    auto* result = new QLabel(text, parent);
-    result->setObjectName(name);
-    return result;
-}
-
-QGroupBox* frame(QWidget* parent, const QString& title, const QString& name)
-{
-    auto* result = new QGroupBox(title, parent);
-    result->setObjectName(name);
-    return result;
-}
-
 // Text boxes take only what is typed directly: no input method.
 QLineEdit* textBox(QWidget* parent, const QString& name, const QFont& font)
 {
@@ -57,13 +44,6 @@ QLineEdit* textBox(QWidget* parent, const QString& name, const QFont& font)
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     box->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     return box;
-}
-
-void makeRed(QLabel* label)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(palette);
 }
 
 // A list position from a stored number; -1 when it gives no item.
@@ -90,7 +70,7 @@ Form4::Form4(SharedState& state, SettingsStore& store, Boxes& boxes, QWidget* pa
     setFont(pGothicFont(9));
     createControls();
     applyFrameLook(this);
-    setTabOrder();
+    arrangeTabOrder();
     Form_Load();
 }
 
@@ -98,96 +78,98 @@ void Form4::createControls()
 {
     setFixedSize(twipsToPixels(kClientWidth, this), twipsToPixels(kClientHeight, this));
 
-    Label3 = label(this, QStringLiteral("設定値を変更すると，設定値情報が自動保存されます．"),
-                   QStringLiteral("Label3"));
-    placeInTwips(Label3, 120, 120, 6135, 255);
-    makeRed(Label3);
-    Label4 = label(this, QStringLiteral("追加ATｺﾏﾝﾄﾞには， AT をつけないでください．"),
-                   QStringLiteral("Label4"));
-    placeInTwips(Label4, 120, 360, 6135, 255);
-    makeRed(Label4);
+    m_label3 = makeLabel(this, QStringLiteral("Label3"),
+                         QStringLiteral("設定値を変更すると，設定値情報が自動保存されます．"));
+    placeInTwips(m_label3, 120, 120, 6135, 255);
+    setTextColour(m_label3, Qt::red);
+    m_label4 = makeLabel(this, QStringLiteral("Label4"),
+                         QStringLiteral("追加ATｺﾏﾝﾄﾞには， AT をつけないでください．"));
+    placeInTwips(m_label4, 120, 360, 6135, 255);
+    setTextColour(m_label4, Qt::red);
 
-    Frame1 = frame(this, QStringLiteral("通信ポート"), QStringLiteral("Frame1"));
-    placeInTwips(Frame1, 120, 840, 1095, 735);
-    PortNumber = new QComboBox(Frame1);
-    PortNumber->setObjectName(QStringLiteral("PortNumber"));
-    PortNumber->setFont(gothicFont(12));
+    m_frame1 = makeFrame(this, QStringLiteral("Frame1"), QStringLiteral("通信ポート"));
+    placeInTwips(m_frame1, 120, 840, 1095, 735);
+    m_portNumber = new QComboBox(m_frame1);
+    m_portNumber->setObjectName(QStringLiteral("PortNumber"));
+    m_portNumber->setFont(gothicFont(12));
     for (int port = 1; port <= settingKeys::kPortCount; ++port)
-        PortNumber->addItem(QStringLiteral("COM%1").arg(port));
-    PortNumber->setCurrentIndex(-1); // nothing chosen until the load
-    placeInTwips(PortNumber, 120, 240, 855, 360);
+        m_portNumber->addItem(QStringLiteral("COM%1").arg(port));
+    m_portNumber->setCurrentIndex(-1); // nothing chosen until the load
+    placeInTwips(m_portNumber, 120, 240, 855, 360);
 
-    Frame3 = frame(this, QStringLiteral("回線種別"), QStringLiteral("Frame3"));
-    placeInTwips(Frame3, 1320, 840, 4935, 735);
-    DialKind = new QComboBox(Frame3);
-    DialKind->setObjectName(QStringLiteral("DialKind"));
-    DialKind->setFont(pGothicFont(12));
-    DialKind->addItems(lineKindNames());
-    DialKind->setCurrentIndex(-1);
-    placeInTwips(DialKind, 120, 240, 4695, 360);
+    m_frame3 = makeFrame(this, QStringLiteral("Frame3"), QStringLiteral("回線種別"));
+    placeInTwips(m_frame3, 1320, 840, 4935, 735);
+    m_dialKind = new QComboBox(m_frame3);
+    m_dialKind->setObjectName(QStringLiteral("DialKind"));
+    m_dialKind->setFont(pGothicFont(12));
+    m_dialKind->addItems(lineKindNames());
+    m_dialKind->setCurrentIndex(-1);
+    placeInTwips(m_dialKind, 120, 240, 4695, 360);
 
-    Frame5 = frame(this, QStringLiteral("外線発信番号"), QStringLiteral("Frame5"));
-    placeInTwips(Frame5, 120, 1680, 2055, 735);
-    OutSideCall = textBox(Frame5, QStringLiteral("OutSideCall"), gothicFont(12));
-    OutSideCall->installEventFilter(new KeyPressFilter(&KeyPressFilter::outsideNumberKey, this));
-    placeInTwips(OutSideCall, 120, 240, 1815, 375);
+    m_frame5 = makeFrame(this, QStringLiteral("Frame5"), QStringLiteral("外線発信番号"));
+    placeInTwips(m_frame5, 120, 1680, 2055, 735);
+    m_outSideCall = textBox(m_frame5, QStringLiteral("OutSideCall"), gothicFont(12));
+    m_outSideCall->installEventFilter(new KeyPressFilter(&KeyPressFilter::outsideNumberKey, this));
+    placeInTwips(m_outSideCall, 120, 240, 1815, 375);
 
-    Frame4 = frame(this, QStringLiteral("追加ATｺﾏﾝﾄﾞ１"), QStringLiteral("Frame4"));
-    placeInTwips(Frame4, 2280, 1680, 3975, 735);
-    Frame6 = frame(this, QStringLiteral("追加ATｺﾏﾝﾄﾞ２"), QStringLiteral("Frame6"));
-    placeInTwips(Frame6, 2280, 2520, 3975, 735);
-    const std::array<QGroupBox*, 2> commandFrames{Frame4, Frame6};
+    m_frame4 = makeFrame(this, QStringLiteral("Frame4"), QStringLiteral("追加ATｺﾏﾝﾄﾞ１"));
+    placeInTwips(m_frame4, 2280, 1680, 3975, 735);
+    m_frame6 = makeFrame(this, QStringLiteral("Frame6"), QStringLiteral("追加ATｺﾏﾝﾄﾞ２"));
+    placeInTwips(m_frame6, 2280, 2520, 3975, 735);
+    const std::array<QGroupBox*, 2> commandFrames{m_frame4, m_frame6};
     const std::array<QString, 2> clearCaptions{QStringLiteral("クリア(&C)"),
                                                QStringLiteral("クリア(&D)")};
     for (int i = 0; i < 2; ++i) {
-        AddAT[i] = textBox(commandFrames[i], QStringLiteral("AddAT%1").arg(i), gothicFont(12));
-        placeInTwips(AddAT[i], 120, 240, 2775, 375);
-        Command2[i] = new QPushButton(clearCaptions[i], commandFrames[i]);
-        Command2[i]->setObjectName(QStringLiteral("Command2_%1").arg(i));
-        Command2[i]->setAutoDefault(false);
-        placeInTwips(Command2[i], 3000, 240, 855, 375);
+        m_addAT[i] = textBox(commandFrames[i], QStringLiteral("AddAT[%1]").arg(i), gothicFont(12));
+        placeInTwips(m_addAT[i], 120, 240, 2775, 375);
+        m_command2[i] = new QPushButton(clearCaptions[i], commandFrames[i]);
+        m_command2[i]->setObjectName(QStringLiteral("Command2[%1]").arg(i));
+        m_command2[i]->setAutoDefault(false);
+        placeInTwips(m_command2[i], 3000, 240, 855, 375);
     }
 
-    Frame2 = frame(this, QStringLiteral("ISDN回線"), QStringLiteral("Frame2"));
-    placeInTwips(Frame2, 120, 2520, 2055, 735);
-    ISDN = new QCheckBox(QStringLiteral(" ＃ を付加して発信"), Frame2);
-    ISDN->setObjectName(QStringLiteral("ISDN"));
-    placeInTwips(ISDN, 120, 240, 1815, 375);
+    m_frame2 = makeFrame(this, QStringLiteral("Frame2"), QStringLiteral("ISDN回線"));
+    placeInTwips(m_frame2, 120, 2520, 2055, 735);
+    m_isdn = new QCheckBox(QStringLiteral(" ＃ を付加して発信"), m_frame2);
+    m_isdn->setObjectName(QStringLiteral("ISDN"));
+    placeInTwips(m_isdn, 120, 240, 1815, 375);
     // The substitute fonts run a little wider than the ones the layout was
     // made for: let the caption use the frame's spare width.
-    ISDN->resize(std::min(std::max(ISDN->width(), ISDN->sizeHint().width()),
-                          Frame2->width() - ISDN->x() - 2),
-                 ISDN->height());
+    m_isdn->resize(std::min(std::max(m_isdn->width(), m_isdn->sizeHint().width()),
+                            m_frame2->width() - m_isdn->x() - 2),
+                   m_isdn->height());
 
-    Frame7 = frame(this, QStringLiteral("待ち時間"), QStringLiteral("Frame7"));
-    placeInTwips(Frame7, 120, 3360, 6135, 1335);
-    Label1 = label(Frame7, QStringLiteral("誤った時間を設定すると，ﾒｯｾｰｼﾞが正しく送れません．"),
-                   QStringLiteral("Label1"));
-    placeInTwips(Label1, 120, 240, 4695, 255);
+    m_frame7 = makeFrame(this, QStringLiteral("Frame7"), QStringLiteral("待ち時間"));
+    placeInTwips(m_frame7, 120, 3360, 6135, 1335);
+    m_label1 = makeLabel(m_frame7, QStringLiteral("Label1"),
+                         QStringLiteral("誤った時間を設定すると，ﾒｯｾｰｼﾞが正しく送れません．"));
+    placeInTwips(m_label1, 120, 240, 4695, 255);
     const std::array<QString, 5> digits{QStringLiteral("１"), QStringLiteral("２"),
                                         QStringLiteral("３"), QStringLiteral("４"),
                                         QStringLiteral("５")};
     for (int i = 0; i < 5; ++i) {
-        Frame8[i] = frame(Frame7, QStringLiteral("待ち時間") + digits[i],
-                          QStringLiteral("Frame8_%1").arg(i));
-        placeInTwips(Frame8[i], 120 + 1200 * i, 480, 1095, 735);
+        m_frame8[i] = makeFrame(m_frame7, QStringLiteral("Frame8[%1]").arg(i),
+                                QStringLiteral("待ち時間") + digits[i]);
+        placeInTwips(m_frame8[i], 120 + 1200 * i, 480, 1095, 735);
         const int n = i + 1;
-        Section[n] = textBox(Frame8[i], QStringLiteral("Section%1").arg(n), gothicFont(12));
-        Section[n]->setValidator(new TextLengthValidator(kWaitTimeMaxLength, Section[n]));
-        Section[n]->installEventFilter(new KeyPressFilter(&KeyPressFilter::waitTimeKey, this));
-        placeInTwips(Section[n], 120, 240, 375, 375);
-        Label2[i] = label(Frame8[i], QStringLiteral("秒"), QStringLiteral("Label2_%1").arg(i));
-        placeInTwips(Label2[i], 600, 360, 375, 255);
+        m_section[n] = textBox(m_frame8[i], QStringLiteral("Section[%1]").arg(n), gothicFont(12));
+        m_section[n]->setValidator(new TextLengthValidator(kWaitTimeMaxLength, m_section[n]));
+        m_section[n]->installEventFilter(new KeyPressFilter(&KeyPressFilter::waitTimeKey, this));
+        placeInTwips(m_section[n], 120, 240, 375, 375);
+        m_label2[i] =
+            makeLabel(m_frame8[i], QStringLiteral("Label2[%1]").arg(i), QStringLiteral("秒"));
+        placeInTwips(m_label2[i], 600, 360, 375, 255);
     }
 
-    Command1 = new QPushButton(QStringLiteral("戻る(&B)"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setAutoDefault(false);
-    placeInTwips(Command1, 2280, 4920, 1815, 375);
+    m_command1 = new QPushButton(QStringLiteral("戻る(&B)"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setAutoDefault(false);
+    placeInTwips(m_command1, 2280, 4920, 1815, 375);
 
-    m_deviceFrame = frame(this, QStringLiteral("通信ポートの装置"), QStringLiteral("DeviceFrame"));
+    m_deviceFrame =
+        makeFrame(this, QStringLiteral("DeviceFrame"), QStringLiteral("通信ポートの装置"));
     placeInTwips(m_deviceFrame, 120, 5400, 6135, 735);
-    m_devicePort = label(m_deviceFrame, QString(), QStringLiteral("DevicePort"));
+    m_devicePort = makeLabel(m_deviceFrame, QStringLiteral("DevicePort"), QString());
     m_devicePort->setFont(gothicFont(12));
     placeInTwips(m_devicePort, 120, 300, 735, 255);
     m_portDevice = new QComboBox(m_deviceFrame);
@@ -205,25 +187,26 @@ void Form4::createControls()
     m_portDevice->setEnabled(false); // until a port is chosen
     placeInTwips(m_portDevice, 840, 240, 5175, 360);
 
-    connect(PortNumber, &QComboBox::currentIndexChanged, this, &Form4::PortNumber_Click);
-    connect(DialKind, &QComboBox::currentIndexChanged, this, &Form4::DialKind_Click);
-    connect(ISDN, &QCheckBox::stateChanged, this, &Form4::ISDN_Click);
-    connect(OutSideCall, &QLineEdit::textChanged, this, &Form4::OutSideCall_Change);
+    connect(m_portNumber, &QComboBox::currentIndexChanged, this, &Form4::PortNumber_Click);
+    connect(m_dialKind, &QComboBox::currentIndexChanged, this, &Form4::DialKind_Click);
+    connect(m_isdn, &QCheckBox::stateChanged, this, &Form4::ISDN_Click);
+    connect(m_outSideCall, &QLineEdit::textChanged, this, &Form4::OutSideCall_Change);
     for (int i = 0; i < 2; ++i) {
-        connect(AddAT[i], &QLineEdit::textChanged, this, [this, i] { AddAT_Change(i); });
-        connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+        connect(m_addAT[i], &QLineEdit::textChanged, this, [this, i] { AddAT_Change(i); });
+        connect(m_command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
     }
     for (int n = 1; n <= 5; ++n)
-        connect(Section[n], &QLineEdit::textChanged, this, [this, n] { Section_Change(n); });
-    connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
+        connect(m_section[n], &QLineEdit::textChanged, this, [this, n] { Section_Change(n); });
+    connect(m_command1, &QPushButton::clicked, this, &Form4::Command1_Click);
     connect(m_portDevice, &QComboBox::editTextChanged, this, &Form4::PortDevice_Change);
 }
 
-void Form4::setTabOrder()
+void Form4::arrangeTabOrder()
 {
-    const QList<QWidget*> order{PortNumber,  DialKind,   OutSideCall, ISDN,       AddAT[0],
-                                Command2[0], AddAT[1],   Command2[1], Section[1], Section[2],
-                                Section[3],  Section[4], Section[5],  Command1,   m_portDevice};
+    const QList<QWidget*> order{m_portNumber, m_dialKind,    m_outSideCall, m_isdn,
+                                m_addAT[0],   m_command2[0], m_addAT[1],    m_command2[1],
+                                m_section[1], m_section[2],  m_section[3],  m_section[4],
+                                m_section[5], m_command1,    m_portDevice};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
@@ -298,34 +281,34 @@ void Form4::LoadDialogSettings()
     const QString port = readOrCreate(settingKeys::portNumber, firstRun::portNumber);
     const int portPosition = listPosition(port, 1, settingKeys::kPortCount);
     if (portPosition >= 0)
-        PortNumber->setCurrentIndex(portPosition);
+        m_portNumber->setCurrentIndex(portPosition);
 
     const QString lineKind = readOrCreate(settingKeys::lineKind, firstRun::lineKind);
     const int lineKindPosition = listPosition(lineKind, 0, kLineKindCount);
     if (lineKindPosition >= 0)
-        DialKind->setCurrentIndex(lineKindPosition);
+        m_dialKind->setCurrentIndex(lineKindPosition);
 
-    OutSideCall->setText(readOrCreate(settingKeys::outsideNumber, firstRun::outsideNumber));
+    m_outSideCall->setText(readOrCreate(settingKeys::outsideNumber, firstRun::outsideNumber));
 
     const QString sharpPlus = readOrCreate(settingKeys::sharpPlus, firstRun::sharpPlus);
     if (sharpPlus == QLatin1String("True"))
-        ISDN->setChecked(true);
+        m_isdn->setChecked(true);
     else if (sharpPlus == QLatin1String("False"))
-        ISDN->setChecked(false);
+        m_isdn->setChecked(false);
 
     for (int i = 0; i < 2; ++i) {
-        AddAT[i]->setText(
+        m_addAT[i]->setText(
             readOrCreate(settingKeys::additionalCommand(i), firstRun::additionalCommand));
     }
 
     for (int n = 1; n <= 5; ++n) {
-        Section[n]->setText(readOrCreate(settingKeys::waitTime(n), firstRun::waitTime(n)));
+        m_section[n]->setText(readOrCreate(settingKeys::waitTime(n), firstRun::waitTime(n)));
     }
 }
 
 void Form4::PortNumber_Click()
 {
-    const int position = PortNumber->currentIndex();
+    const int position = m_portNumber->currentIndex();
     if (position < 0)
         return;
     write(settingKeys::portNumber, QString::number(position + 1));
@@ -334,14 +317,14 @@ void Form4::PortNumber_Click()
 
 void Form4::DialKind_Click()
 {
-    const int k = DialKind->currentIndex();
+    const int k = m_dialKind->currentIndex();
     if (k < 0)
         return;
-    const QString name = DialKind->itemText(k);
+    const QString name = m_dialKind->itemText(k);
     write(settingKeys::lineKind, QString::number(k));
     write(settingKeys::lineKindName, name);
     // The "#" after the centre's number only exists on a tone line.
-    ISDN->setEnabled(k == 0);
+    m_isdn->setEnabled(k == 0);
     if (m_state.DialogReady == 0)
         return;
 
@@ -351,9 +334,9 @@ void Form4::DialKind_Click()
         return;
     const std::array<int, 5> waits = defaultWaitTimes(k);
     for (int n = 1; n <= 5; ++n)
-        Section[n]->setText(QString::number(waits[n - 1]));
+        m_section[n]->setText(QString::number(waits[n - 1]));
     for (int n = 1; n <= 5; ++n)
-        write(settingKeys::waitTime(n), Section[n]->text());
+        write(settingKeys::waitTime(n), m_section[n]->text());
     m_state.BoxAnswer =
         m_boxes.show(QStringLiteral("完了"), QStringLiteral("設定値を既定値に戻して保存しました．"),
                      BoxIcon::None, BoxButtons::Ok);
@@ -361,7 +344,7 @@ void Form4::DialKind_Click()
 
 void Form4::ISDN_Click()
 {
-    switch (ISDN->checkState()) {
+    switch (m_isdn->checkState()) {
     case Qt::Checked:
         write(settingKeys::sharpPlus, QStringLiteral("True"));
         break;
@@ -375,22 +358,22 @@ void Form4::ISDN_Click()
 
 void Form4::OutSideCall_Change()
 {
-    write(settingKeys::outsideNumber, OutSideCall->text());
+    write(settingKeys::outsideNumber, m_outSideCall->text());
 }
 
 void Form4::AddAT_Change(int index)
 {
-    write(settingKeys::additionalCommand(index), AddAT[index]->text());
+    write(settingKeys::additionalCommand(index), m_addAT[index]->text());
 }
 
 void Form4::Command2_Click(int index)
 {
-    AddAT[index]->setText(QString());
+    m_addAT[index]->setText(QString());
 }
 
 void Form4::Section_Change(int index)
 {
-    write(settingKeys::waitTime(index), Section[index]->text());
+    write(settingKeys::waitTime(index), m_section[index]->text());
 }
 
 void Form4::Command1_Click()
@@ -400,8 +383,8 @@ void Form4::Command1_Click()
 
 void Form4::showPortDevice()
 {
-    const int port = PortNumber->currentIndex() + 1;
-    m_devicePort->setText(PortNumber->currentText());
+    const int port = m_portNumber->currentIndex() + 1;
+    m_devicePort->setText(m_portNumber->currentText());
     m_portDevice->setEnabled(port >= 1);
     // Showing the port's device is not a change of it.
     m_showingPortDevice = true;
@@ -411,7 +394,7 @@ void Form4::showPortDevice()
 
 void Form4::PortDevice_Change()
 {
-    const int port = PortNumber->currentIndex() + 1;
+    const int port = m_portNumber->currentIndex() + 1;
     if (m_showingPortDevice || port < 1)
         return;
     writePortDevicePath(m_store, port, m_portDevice->currentText());

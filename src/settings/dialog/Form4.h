@@ -29,6 +29,8 @@ struct SharedState;
 // with exec(); the dialog is discarded when it closes.
 class Form4 : public QDialog
 {
+    Q_OBJECT
+
 public:
     Form4(SharedState& state, SettingsStore& store, Boxes& boxes, QWidget* parent = nullptr);
 
@@ -39,7 +41,7 @@ protected:
 
 private:
     void createControls();
-    void setTabOrder();
+    void arrangeTabOrder();
     void Form_Load();
     void Form_Activate();
     void LoadDialogSettings();
@@ -63,26 +65,26 @@ private:
     Boxes& m_boxes;
     bool m_showingPortDevice = false;
 
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QComboBox* PortNumber = nullptr;
-    QGroupBox* Frame3 = nullptr;
-    QComboBox* DialKind = nullptr;
-    QGroupBox* Frame5 = nullptr;
-    QLineEdit* OutSideCall = nullptr;
-    QGroupBox* Frame4 = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    QCheckBox* ISDN = nullptr;
-    QGroupBox* Frame6 = nullptr;
-    std::array<QLineEdit*, 2> AddAT{};
-    std::array<QPushButton*, 2> Command2{};
-    QGroupBox* Frame7 = nullptr;
-    QLabel* Label1 = nullptr;
-    std::array<QGroupBox*, 5> Frame8{};
-    std::array<QLineEdit*, 6> Section{}; // members 1 to 5
-    std::array<QLabel*, 5> Label2{};
-    QPushButton* Command1 = nullptr;
+    QLabel* m_label3 = nullptr;
+    QLabel* m_label4 = nullptr;
+    QGroupBox* m_frame1 = nullptr;
+    QComboBox* m_portNumber = nullptr;
+    QGroupBox* m_frame3 = nullptr;
+    QComboBox* m_dialKind = nullptr;
+    QGroupBox* m_frame5 = nullptr;
+    QLineEdit* m_outSideCall = nullptr;
+    QGroupBox* m_frame4 = nullptr;
+    QGroupBox* m_frame2 = nullptr;
+    QCheckBox* m_isdn = nullptr;
+    QGroupBox* m_frame6 = nullptr;
+    std::array<QLineEdit*, 2> m_addAT{};
+    std::array<QPushButton*, 2> m_command2{};
+    QGroupBox* m_frame7 = nullptr;
+    QLabel* m_label1 = nullptr;
+    std::array<QGroupBox*, 5> m_frame8{};
+    std::array<QLineEdit*, 6> m_section{}; // members 1 to 5
+    std::array<QLabel*, 5> m_label2{};
+    QPushButton* m_command1 = nullptr;
     // Device behind the chosen COM port.
     QGroupBox* m_deviceFrame = nullptr;
     QLabel* m_devicePort = nullptr;

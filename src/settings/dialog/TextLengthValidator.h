@@ -10,6 +10,8 @@ namespace kelvaro {
 // maximum length would cut a longer stored value and write it back cut).
 class TextLengthValidator : public QValidator
 {
+    Q_OBJECT
+
 public:
     TextLengthValidator(int maxLength, QObject* parent);
 
