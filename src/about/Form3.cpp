@@ -103,8 +103,9 @@ void Form3::createControls()
     placeInTwips(m_lblVersion, 840, 720, 4605, 225);
 
     QGroupBox* frame2 = makeFrame(this, QStringLiteral("Frame2"));
-    // A little wider than the system's own, so that the copyright line fits
-    // in the proportional Gothic fonts of every platform.
+    // 3855 twips instead of the layout's 3735, so that the copyright line
+    // fits in the proportional Gothic fonts of every platform; the frame
+    // still ends left of the buttons (4080).
     placeInTwips(frame2, 120, 1440, kContactFrameWidth, 1815);
     struct Line
     {

@@ -51,8 +51,8 @@ bool SystemInfoStarter::GetKeyValue(quint32 root, const QString& keyName, const 
             }
         }
     }
-    // Closed in every case, as the system's own code did, also after a
-    // failed open.
+    // Closed before returning in every case, also after a failed open: the
+    // close of the empty handle then fails, and that failure is ignored.
     m_registry->closeKey(key);
     if (!read)
         text.clear();

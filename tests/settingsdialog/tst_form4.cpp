@@ -123,6 +123,8 @@ private slots:
     void clearButtonsWriteEmptyCommand();
     void portSelection();
     void portOutsideListSelectsNothing();
+    void listPositionsAreRounded_data();
+    void listPositionsAreRounded();
     void portDevicePerPort();
     void captionsFontsAndTabOrder();
     void enterPressesFocusedButtonAndBackWritesNothing();
@@ -465,6 +467,40 @@ void TestForm4::portOutsideListSelectsNothing()
     QCOMPARE(stored("DialKind", "Value"), QStringLiteral("40000"));
     QCOMPARE(stored("DialKind", "Name"), QStringLiteral("Nothing"));
     QVERIFY(!f.combo("PortDevice")->isEnabled());
+}
+
+void TestForm4::listPositionsAreRounded_data()
+{
+    QTest::addColumn<QString>("value"); // stored as port and as line kind
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("lineKind");
+    QTest::addColumn<QString>("lineKindName");
+
+    // Halves go to the even neighbour.
+    // clang-format off
+    QTest::newRow("2.6") << "2.6" << "3" << "3" << kAdapter;
+    QTest::newRow("2.5") << "2.5" << "2" << "2" << kCard;
+    QTest::newRow("3.5") << "3.5" << "4" << "4" << kVoice;
+    QTest::newRow("0.6") << "0.6" << "1" << "1" << kPulse;
+    // clang-format on
+}
+
+void TestForm4::listPositionsAreRounded()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, port);
+    QFETCH(QString, lineKind);
+    QFETCH(QString, lineKindName);
+    Fixture f;
+    f.store.WriteSetting("PortNumber", "Value", value);
+    f.store.WriteSetting("DialKind", "Value", value);
+    f.open();
+
+    QCOMPARE(f.combo("PortNumber")->currentText(), QStringLiteral("COM") + port);
+    QCOMPARE(stored("PortNumber", "Value"), port);
+    QCOMPARE(f.combo("DialKind")->currentText(), lineKindName);
+    QCOMPARE(stored("DialKind", "Value"), lineKind);
+    QCOMPARE(stored("DialKind", "Name"), lineKindName);
 }
 
 void TestForm4::portDevicePerPort()

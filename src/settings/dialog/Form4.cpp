@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/dialog/Form4.h"
 
+#include "settings/CodedError.h"
 #include "settings/NumberConversion.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingRules.h"
@@ -46,13 +47,17 @@ QLineEdit* textBox(QWidget* parent, const QString& name, const QFont& font)
     return box;
 }
 
-// A list position from a stored number; -1 when it gives no item.
+// A list position from a stored number, rounded halves to even as every
+// number of the store is ("2.6" is 3, "2.5" is 2); -1 when it gives no item.
 int listPosition(const QString& value, int offset, int count)
 {
-    const double position = leadingNumber(value) - offset;
-    if (position < 0 || position >= count)
+    int position = -1;
+    try {
+        position = toInt16(value) - offset;
+    } catch (const CodedError&) {
         return -1;
-    return int(position);
+    }
+    return position >= 0 && position < count ? position : -1;
 }
 
 } // namespace
