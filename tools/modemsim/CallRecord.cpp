@@ -13,11 +13,18 @@ QByteArray CallRecord::toJsonLine() const
     for (const Dial& dial : dials)
         lines.append(dial.line);
     const QJsonObject object{
-        {QStringLiteral("call"), call},     {QStringLiteral("result"), result},
-        {QStringLiteral("error"), error},   {QStringLiteral("ended"), ended},
-        {QStringLiteral("centre"), centre}, {QStringLiteral("destination"), destination},
-        {QStringLiteral("mode"), mode},     {QStringLiteral("message"), message},
-        {QStringLiteral("keyed"), keyed},   {QStringLiteral("dials"), lines},
+        {QStringLiteral("call"), call},
+        {QStringLiteral("result"), result},
+        {QStringLiteral("error"), error},
+        {QStringLiteral("ended"), ended},
+        {QStringLiteral("centre"), centre},
+        {QStringLiteral("destination"), destination},
+        {QStringLiteral("mode"), mode},
+        {QStringLiteral("message"), message},
+        {QStringLiteral("keyed"), keyed},
+        {QStringLiteral("dials"), lines},
+        {QStringLiteral("lastCommand"), lastCommand},
+        {QStringLiteral("lastReply"), lastReply},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }

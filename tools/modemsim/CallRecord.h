@@ -24,6 +24,8 @@ struct CallRecord
     QString message;     // decoded text, as far as it could be read
     QString keyed;       // every character keyed after the destination number
     std::vector<Dial> dials;
+    QString lastCommand; // the call's last command line, without its CR
+    QString lastReply;   // the modem's answer to it, lines joined by a space; "" for none
 
     QByteArray toJsonLine() const;
 };

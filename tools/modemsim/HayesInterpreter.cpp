@@ -34,18 +34,34 @@ int readNumber(const QString& body, qsizetype& pos)
     return pos == start ? -1 : body.mid(start, pos - start).toInt();
 }
 
-// Parses a dial command's rest; nullopt when it holds something a modem cannot dial.
-std::optional<Dial> parseDial(const QString& line, const QString& command, QString rest)
+// The dial commands: D with an optional T, P or V modifier, and the
+// digital cards' #STX=. Reads the command at pos (just after its first
+// character, c) and the rest of the line as the number; nullopt when the
+// line is no dial command a modem knows or holds something it cannot dial.
+std::optional<Dial> readDial(const QString& line, const QString& body, QChar c, qsizetype pos)
 {
     Dial dial;
     dial.line = line;
-    dial.command = command;
+    if (c == u'D') {
+        dial.command = QStringLiteral("ATD");
+        if (pos < body.size() && QStringLiteral("TPV").contains(body.at(pos).toUpper())) {
+            dial.command += body.at(pos).toUpper();
+            ++pos;
+        }
+    } else {
+        const QString stx = QStringLiteral("STX=");
+        if (body.mid(pos, stx.size()).compare(stx, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        dial.command = QStringLiteral("AT#STX=");
+        pos += stx.size();
+    }
+    QString rest = body.mid(pos);
     if (rest.endsWith(u';')) {
         dial.staysInCommandMode = true;
         rest.chop(1);
     }
-    for (QChar c : rest) {
-        if (!isDialCharacter(c))
+    for (QChar d : rest) {
+        if (!isDialCharacter(d))
             return std::nullopt;
     }
     dial.number = rest;
@@ -76,35 +92,15 @@ CommandOutcome HayesInterpreter::interpret(const QString& line)
         ++pos;
         if (c == u' ')
             continue;
-        if (c == u'D') {
-            QString command = QStringLiteral("ATD");
-            if (pos < body.size() && QStringLiteral("TPV").contains(body.at(pos).toUpper())) {
-                command += body.at(pos).toUpper();
-                ++pos;
-            }
-            auto dial = parseDial(line, command, body.mid(pos));
+        if (c == u'D' || c == u'#') {
+            auto dial = readDial(line, body, c, pos);
             if (!dial)
                 return refused;
             outcome.dialCharacters = dialCost(dial->number);
             if (!dial->staysInCommandMode)
                 outcome.reply = CommandOutcome::Reply::NoCarrier; // there is no data carrier
             outcome.dial = std::move(dial);
-            pos = body.size();
-            continue;
-        }
-        if (c == u'#') {
-            const QString stx = QStringLiteral("STX=");
-            if (body.mid(pos, stx.size()).compare(stx, Qt::CaseInsensitive) != 0)
-                return refused;
-            auto dial = parseDial(line, QStringLiteral("AT#STX="), body.mid(pos + stx.size()));
-            if (!dial)
-                return refused;
-            outcome.dialCharacters = dialCost(dial->number);
-            if (!dial->staysInCommandMode)
-                outcome.reply = CommandOutcome::Reply::NoCarrier;
-            outcome.dial = std::move(dial);
-            pos = body.size();
-            continue;
+            break; // the number runs to the end of the line
         }
         if (c == u'&') {
             if (pos >= body.size() || !body.at(pos).isLetter())

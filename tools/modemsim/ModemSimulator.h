@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "modemsim/HayesInterpreter.h"
+#include "modemsim/ModemSession.h"
 #include "modemsim/PseudoTerminal.h"
 #include "modemsim/SimOptions.h"
 #include "modemsim/TrafficLog.h"
@@ -13,9 +13,9 @@
 
 namespace kelvaro::modemsim {
 
-// The event loop: one poll over a signalfd and either the master (while a
-// peer holds the device) or the inotify watch (while nobody does). Nothing
-// spins: with no peer the loop sleeps until the device is opened.
+// The device and the clock around the modem's session. The event loop: one poll over a signalfd and
+// either the master (while a peer holds the device) or the inotify watch (while nobody does).
+// Nothing spins: with no peer the loop sleeps until the device is opened.
 class ModemSimulator
 {
 public:
@@ -31,19 +31,20 @@ private:
         bool endsReply = false;
     };
 
-    bool setUp();
+    int setUp(); // a sysexits.h status
     int pollTimeoutMs() const;
     void peerArrived();
     void peerLeft();
     void processInput();
-    void handleLine(const QByteArray& raw, bool overflow);
+    void carryOut(ModemAnswer answer);
     void schedule(Clock::time_point at, QByteArray bytes, bool endsReply);
     void sendDue(bool everything);
     void endCall(const QString& ended);
+    void publish(const CallRecord& record);
 
     SimOptions m_options;
     PseudoTerminal m_pty;
-    HayesInterpreter m_modem;
+    ModemSession m_session;
     TrafficLog m_log;
     QFile m_records;
     int m_signals = -1;
@@ -51,12 +52,7 @@ private:
     bool m_peer = false;
     bool m_busy = false; // a reply is on its way; further input waits
     QByteArray m_input;
-    QByteArray m_line;
-    bool m_lineOverflow = false;
     std::vector<Output> m_queue;
-    std::vector<Dial> m_dials;
-    int m_callCount = 0;
-    int m_commandCount = 0;
 };
 
 } // namespace kelvaro::modemsim

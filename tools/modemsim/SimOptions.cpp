@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modemsim/SimOptions.h"
 
+#include "KelvaroVersion.h"
+
 #include <QCommandLineParser>
-#include <cstdio>
+#include <sysexits.h>
 
 namespace kelvaro::modemsim {
 
@@ -46,21 +48,27 @@ const char* const kDescription =
     "error (why not complete; \"\" when complete), ended (hang-up | ATH | ATZ |\n"
     "no carrier | vanished | stopped), centre, destination, mode (CHR | NUM | \"\"),\n"
     "message (decoded as far as it could be read), keyed (all characters keyed\n"
-    "after the destination), dials (the dial command lines as received).\n"
+    "after the destination), dials (the dial command lines as received),\n"
+    "lastCommand (the call's last command line) and lastReply (what the modem\n"
+    "answered to it: its lines without CR LF, joined by a space; \"\" for no reply).\n"
     "\n"
     "Log lines: local time to the microsecond, then '<- ' a command line, '-> '\n"
     "bytes sent (echo not shown) or '-- ' an event; CR, LF and other control\n"
     "bytes are written <CR>, <LF>, <xx>. --vanish-after counts the command\n"
-    "lines of every connection since the start.";
+    "lines of every connection since the start.\n"
+    "\n"
+    "Exit status: 0 when stopped by a signal, after --calls records or a vanish;\n"
+    "64 for a wrong command line; 73 when the log, the record file or the link\n"
+    "cannot be made; 71 when no pseudo-terminal can be had.";
 
-bool readCount(const QCommandLineParser& parser, const QString& name, int* value)
+bool readCount(const QCommandLineParser& parser, const QString& name, int* value, QString* message)
 {
     if (!parser.isSet(name))
         return true;
     bool ok = false;
     *value = parser.value(name).toInt(&ok);
     if (!ok || *value < 0) {
-        std::fprintf(stderr, "modemsim: --%s needs a whole number from 0\n", qPrintable(name));
+        *message = QStringLiteral("modemsim: --%1 needs a whole number from 0\n").arg(name);
         return false;
     }
     return true;
@@ -68,11 +76,13 @@ bool readCount(const QCommandLineParser& parser, const QString& name, int* value
 
 } // namespace
 
-std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, int* exitCode)
+std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, int* exitCode,
+                                            QString* message)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("link"),
          QStringLiteral("Make a symlink PATH to the device (removed at exit)."),
@@ -98,27 +108,28 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, int* e
                         "without replying, then exit."),
          QStringLiteral("N")},
     });
+    *exitCode = EX_USAGE;
     if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "modemsim: %s\n", qPrintable(parser.errorText()));
-        *exitCode = 2;
+        *message = QStringLiteral("modemsim: %1\n").arg(parser.errorText());
         return std::nullopt;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        *exitCode = 0;
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
+        *message = parser.isSet(QStringLiteral("help"))
+                       ? parser.helpText()
+                       : QStringLiteral("modemsim %1\n").arg(QLatin1String(KELVARO_VERSION_STRING));
+        *exitCode = EX_OK;
         return std::nullopt;
     }
-    *exitCode = 2;
     SimOptions options;
     options.link = parser.value(QStringLiteral("link"));
     options.recordFile = parser.value(QStringLiteral("record"));
     options.logFile = parser.value(QStringLiteral("log"));
     int dial = 5;
     int delay = 0;
-    if (!readCount(parser, QStringLiteral("calls"), &options.calls) ||
-        !readCount(parser, QStringLiteral("vanish-after"), &options.vanishAfter) ||
-        !readCount(parser, QStringLiteral("dial-ms-per-digit"), &dial) ||
-        !readCount(parser, QStringLiteral("reply-delay"), &delay))
+    if (!readCount(parser, QStringLiteral("calls"), &options.calls, message) ||
+        !readCount(parser, QStringLiteral("vanish-after"), &options.vanishAfter, message) ||
+        !readCount(parser, QStringLiteral("dial-ms-per-digit"), &dial, message) ||
+        !readCount(parser, QStringLiteral("reply-delay"), &delay, message))
         return std::nullopt;
     options.dialPerDigit = std::chrono::milliseconds{dial};
     options.replyDelay = std::chrono::milliseconds{delay};
@@ -126,17 +137,17 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, int* e
         QString error;
         auto rule = FaultRule::parse(text, &error);
         if (!rule) {
-            std::fprintf(stderr, "modemsim: %s\n", qPrintable(error));
+            *message = QStringLiteral("modemsim: %1\n").arg(error);
             return std::nullopt;
         }
         options.faults.push_back(std::move(*rule));
     }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "modemsim: unexpected argument %s\n",
-                     qPrintable(parser.positionalArguments().constFirst()));
+        *message = QStringLiteral("modemsim: unexpected argument %1\n")
+                       .arg(parser.positionalArguments().constFirst());
         return std::nullopt;
     }
-    *exitCode = 0;
+    *exitCode = EX_OK;
     return options;
 }
 

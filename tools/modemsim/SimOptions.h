@@ -23,9 +23,12 @@ struct SimOptions
     std::chrono::milliseconds replyDelay{0};
     std::vector<FaultRule> faults;
 
-    // Parses the arguments; prints --help or an error and returns nullopt
-    // (with exitCode set) when the program should stop at once.
-    static std::optional<SimOptions> parse(const QStringList& arguments, int* exitCode);
+    // Parses the arguments (the program's name first). Returns nullopt when
+    // the program should stop at once: with exitCode 0 for --help and
+    // --version, whose text goes to standard output, otherwise a sysexits.h
+    // status and an error for standard error, both in *message.
+    static std::optional<SimOptions> parse(const QStringList& arguments, int* exitCode,
+                                           QString* message);
 };
 
 } // namespace kelvaro::modemsim
