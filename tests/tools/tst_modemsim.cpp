@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "KelvaroVersion.h"
 #include "ModemSimProcess.h"
 #include "message/MessageEncoder.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sysexits.h>
 
 using namespace kelvaro;
 
@@ -92,43 +94,18 @@ private slots:
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("expected");
 
+        // Every command's reply is in tst_modem_session; these show the echo,
+        // the framing and a long line going through the terminal.
         const QStringList off{QStringLiteral("ATE0")};
-        QTest::newRow("echo on by default") << QStringList{} << QByteArray("AT") << "AT\r" + kOk;
-        QTest::newRow("echo off") << off << QByteArray("AT") << kOk;
-        QTest::newRow("echo back on")
-            << QStringList{"ATE0", "ATE1"} << QByteArray("AT") << "AT\r" + kOk;
-        QTest::newRow("refused line changes nothing")
-            << QStringList{"ATE0Y"} << QByteArray("AT") << "AT\r" + kOk;
-        QTest::newRow("lower case") << off << QByteArray("at") << kOk;
-        QTest::newRow("ATZ") << off << QByteArray("ATZ") << kOk;
-        QTest::newRow("ATX4") << off << QByteArray("ATX4") << kOk;
-        QTest::newRow("ATM0") << off << QByteArray("ATM0") << kOk;
-        QTest::newRow("ATL2") << off << QByteArray("ATL2") << kOk;
-        QTest::newRow("ATS7=60") << off << QByteArray("ATS7=60") << kOk;
-        QTest::newRow("AT&F0") << off << QByteArray("AT&F0") << kOk;
-        QTest::newRow("ATQ0V1") << off << QByteArray("ATQ0V1") << kOk;
-        QTest::newRow("several in one line")
-            << off << QByteArray("ATE0 X3M1L2S0=0&C1&D2Q0V1") << kOk;
-        QTest::newRow("register read back")
-            << QStringList{"ATE0", "ATS7=45"} << QByteArray("ATS7?") << "\r\n045\r\n" + kOk;
-        QTest::newRow("over-long line")
-            << off << QByteArray("AT") + QByteArray("X0").repeated(150) << kError;
-        QTest::newRow("unknown command") << off << QByteArray("ATY") << kError;
-        QTest::newRow("not a command") << off << QByteArray("HELLO") << kError;
-        QTest::newRow("echo value out of range") << off << QByteArray("ATE2") << kError;
-        QTest::newRow("register without value") << off << QByteArray("ATS7") << kError;
-        QTest::newRow("dial tone") << off << QByteArray("ATDT030-77-161;") << kOk;
-        QTest::newRow("dial pulse") << off << QByteArray("ATDP030;") << kOk;
-        QTest::newRow("dial voice") << off << QByteArray("ATDV0,030#;") << kOk;
-        QTest::newRow("dial no modifier") << off << QByteArray("ATD99#;") << kOk;
-        QTest::newRow("digital card dial") << off << QByteArray("AT#STX=99#;") << kOk;
-        QTest::newRow("dial without semicolon") << off << QByteArray("ATDT123") << kNoCarrier;
-        QTest::newRow("dial of a letter") << off << QByteArray("ATDTX1;") << kError;
-        QTest::newRow("unknown # command") << off << QByteArray("AT#ABC=1;") << kError;
-        QTest::newRow("numeric result codes")
-            << QStringList{"ATE0", "ATV0"} << QByteArray("AT") << QByteArray("0\r");
-        QTest::newRow("numeric error code")
-            << QStringList{"ATE0", "ATV0"} << QByteArray("ATY") << QByteArray("4\r");
+        // clang-format off
+        QTest::newRow("echo on by default")     << QStringList{}               << QByteArray("AT")      << "AT\r" + kOk;
+        QTest::newRow("echo off")               << off                         << QByteArray("AT")      << kOk;
+        QTest::newRow("echo back on")           << QStringList{"ATE0", "ATE1"} << QByteArray("AT")      << "AT\r" + kOk;
+        QTest::newRow("refused line changes nothing") << QStringList{"ATE0Y"}  << QByteArray("AT")      << "AT\r" + kOk;
+        QTest::newRow("over-long line")         << off                         << QByteArray("AT") + QByteArray("X0").repeated(150) << kError;
+        QTest::newRow("dial without semicolon") << off                         << QByteArray("ATDT123") << kNoCarrier;
+        QTest::newRow("numeric result codes")   << QStringList{"ATE0", "ATV0"} << QByteArray("AT")      << QByteArray("0\r");
+        // clang-format on
     }
 
     void replies()
@@ -168,40 +145,12 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("mode");
 
-        QTest::newRow("アイ１ on a tone line")
-            << "ATDT"
-            << "1" << QStringList{"1112#", "3", "2", "1#"} << "アイ１"
-            << "CHR";
-        QTest::newRow("numeric １２３") << "ATD"
-                                        << "2" << QStringList{"123#"} << "１２３"
-                                        << "NUM";
-        QTest::newRow("three runs on a digital card")
-            << "AT#STX="
-            << "1" << QStringList{"1617#", "3", "2", "12#", "3", "1", "1819#"} << "ＡＢ１２ＣＤ"
-            << "CHR";
-        QTest::newRow("20 characters, no closing #")
-            << "ATDT"
-            << "1" << QStringList{"1112131415212223242531323334354142434445"}
-            << "アイウエオカキクケコサシスセソタチツテト"
-            << "CHR";
-        QTest::newRow("20 digits") << "ATDP"
-                                   << "2" << QStringList{"12345678901234567890"}
-                                   << "１２３４５６７８９０１２３４５６７８９０"
-                                   << "NUM";
-        QTest::newRow("row and column 10")
-            << "ATDT"
-            << "1" << QStringList{"01100500#"} << QStringLiteral("ワＥ゜\u3000") << "CHR";
-
-        // A message that changes kind at every character, as the encoder keys it.
-        const QString alternating = QStringLiteral("１ア２イ３ウ４エ５オ６カ７キ８ク９ケ０コ");
-        MessageResults encoded;
-        EncodeMessage(alternating, encoded);
-        QStringList codes;
-        for (int i = 1; !encoded.MessageCodes[i].startsWith(u"End-Message"); ++i)
-            codes += encoded.MessageCodes[i];
-        QTest::newRow("20 characters changing kind each time")
-            << "ATDT"
-            << "2" << codes << alternating << "NUM";
+        // Every kind of message is decoded in tst_modem_session; these show the
+        // record on standard output once the device closes.
+        // clang-format off
+        QTest::newRow("アイ１ on a tone line")        << "ATDT"    << "1" << QStringList{"1112#", "3", "2", "1#"}                   << "アイ１"       << "CHR";
+        QTest::newRow("three runs on a digital card") << "AT#STX=" << "1" << QStringList{"1617#", "3", "2", "12#", "3", "1", "1819#"} << "ＡＢ１２ＣＤ" << "CHR";
+        // clang-format on
     }
 
     void decodedCall()
@@ -233,106 +182,13 @@ private slots:
         QCOMPARE(jsonStrings(record.value("dials")), lines);
     }
 
-    void badKeying_data()
+    // A call also ends without closing the device: its record comes at once,
+    // and the next dial starts a new one. Every way of ending is in tst_modem_session.
+    void callEndsWhileTheDeviceStaysOpen()
     {
-        QTest::addColumn<QStringList>("keyed");
-        QTest::addColumn<QString>("result");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("errorPart");
-
-        const QStringList setup{"#", "#", "99#"};
-        QTest::newRow("hang-up in the setup codes") << QStringList{"#", "#"} << "incomplete"
-                                                    << ""
-                                                    << "setup codes";
-        QTest::newRow("hang-up before the end code")
-            << setup + QStringList{"1", "1112#"} << "incomplete"
-            << "アイ"
-            << "end code";
-        QTest::newRow("hang-up inside a character code")
-            << setup + QStringList{"1", "111"} << "incomplete"
-            << "ア"
-            << "character code";
-        QTest::newRow("hang-up after a mode switch")
-            << setup + QStringList{"1", "11#", "3"} << "incomplete"
-            << "ア"
-            << "mode switch";
-        QTest::newRow("wrong setup code") << QStringList{"#", "9#"} << "invalid"
-                                          << ""
-                                          << "setup";
-        QTest::newRow("mode that does not exist") << setup + QStringList{"5"} << "invalid"
-                                                  << ""
-                                                  << "mode";
-        QTest::newRow("# inside a character code") << setup + QStringList{"1", "111#"} << "invalid"
-                                                   << "ア"
-                                                   << "second digit";
-        QTest::newRow("# closing nothing") << setup + QStringList{"1", "#"} << "invalid"
-                                           << ""
-                                           << "empty run";
-        QTest::newRow("neither end code nor switch after a run")
-            << setup + QStringList{"1", "11#", "5"} << "invalid"
-            << "ア"
-            << "after a run";
-        QTest::newRow("switch to a mode that does not exist")
-            << setup + QStringList{"1", "11#", "3", "7"} << "invalid"
-            << "ア"
-            << "mode";
-        QTest::newRow("star in the message") << setup + QStringList{"2", "1*#"} << "invalid"
-                                             << "１"
-                                             << "'*'";
-        QTest::newRow("digits after the end code")
-            << setup + QStringList{"2", "1#", "1", "5"} << "invalid"
-            << "１"
-            << "after the end code";
-        QTest::newRow("21 digits")
-            << setup + QStringList{"2", "123456789012345678901", "1"} << "invalid"
-            << "１２３４５６７８９０１２３４５６７８９０"
-            << "after the end code";
-    }
-
-    void badKeying()
-    {
-        QFETCH(QStringList, keyed);
-        QFETCH(QString, result);
-        QFETCH(QString, message);
-        QFETCH(QString, errorPart);
-
-        ModemSimProcess sim;
-        SimPort port;
-        QVERIFY(
-            startQuiet(sim, port, {QStringLiteral("--dial-ms-per-digit"), QStringLiteral("0")}));
-        QStringList lines{"ATDT" + kCentre + u';', "ATDT" + kDestination + u';'};
-        for (const QString& k : keyed)
-            lines += "ATDT" + k + u';';
-        QVERIFY(runLines(port, lines));
-        port.close();
-        QVERIFY(sim.waitForRecords(1));
-
-        const QJsonObject record = sim.records().constFirst();
-        QCOMPARE(record.value("result").toString(), result);
-        QCOMPARE(record.value("message").toString(), message);
-        QCOMPARE(record.value("keyed").toString(), keyed.join(QString()));
-        const QString error = record.value("error").toString();
-        QVERIFY2(error.contains(errorPart), qPrintable(error));
-    }
-
-    void callEnds_data()
-    {
-        QTest::addColumn<QByteArray>("line");
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QString>("ended");
-
-        QTest::newRow("hang-up command") << QByteArray("ATH") << kOk << "ATH";
-        QTest::newRow("reset") << QByteArray("ATZ") << kOk << "ATZ";
-        QTest::newRow("dial without semicolon")
-            << QByteArray("ATDT99#") << kNoCarrier << "no carrier";
-    }
-
-    // A call also ends without closing the device; the next dial starts a new one.
-    void callEnds()
-    {
-        QFETCH(QByteArray, line);
-        QFETCH(QByteArray, reply);
-        QFETCH(QString, ended);
+        const QByteArray line("ATZ");
+        const QByteArray reply = kOk;
+        const QString ended = QStringLiteral("ATZ");
 
         ModemSimProcess sim;
         SimPort port;
@@ -345,28 +201,14 @@ private slots:
         QCOMPARE(sim.records().constFirst().value("ended").toString(), ended);
         QCOMPARE(sim.records().constFirst().value("centre").toString(), kCentre);
 
-        // ATZ has switched the echo back on, ATH has not.
+        // ATZ has switched the echo back on.
         port.clear();
         port.send("ATE0");
-        QTRY_VERIFY(port.received().endsWith(kOk));
+        QVERIFY(port.waitForExactly("ATE0\r" + kOk));
         QVERIFY(runLines(port, {"ATDT0120;"}));
         port.close();
         QVERIFY(sim.waitForRecords(2));
         QCOMPARE(sim.records().at(1).value("centre").toString(), QStringLiteral("0120"));
-    }
-
-    void callEndsBeforeTheDestination()
-    {
-        ModemSimProcess sim;
-        SimPort port;
-        QVERIFY(startQuiet(sim, port, {}));
-        QVERIFY(runLines(port, {"AT", "ATDT" + kCentre + u';'}));
-        port.close();
-        QVERIFY(sim.waitForRecords(1));
-        const QJsonObject record = sim.records().constFirst();
-        QCOMPARE(record.value("result").toString(), QStringLiteral("incomplete"));
-        QCOMPARE(record.value("centre").toString(), kCentre);
-        QCOMPARE(record.value("destination").toString(), QString());
     }
 
     // Closing the device is the hang-up; the next opening is a new call on
@@ -430,29 +272,12 @@ private slots:
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<QList<QByteArray>>("replies"); // "" = none
 
-        QTest::newRow("error") << QStringList{"error:ATDT#;"} << QStringList{"ATDT#;", "ATDT1;"}
-                               << QList<QByteArray>{kError, kOk};
-        QTest::newRow("no carrier glob")
-            << QStringList{"no-carrier:ATD*"} << QStringList{"ATDT99#;", "AT"}
-            << QList<QByteArray>{kNoCarrier, kOk};
-        QTest::newRow("garbage") << QStringList{"garbage:AT"} << QStringList{"AT"}
-                                 << QList<QByteArray>{"\r\n\x7f~ok{\x01\xfe\xff}ERR\r\n"};
-        QTest::newRow("nothing") << QStringList{"silent:AT"} << QStringList{"AT", "ATZ"}
-                                 << QList<QByteArray>{"", kOk};
-        QTest::newRow("only the second match")
-            << QStringList{"error@2:AT"} << QStringList{"AT", "AT", "AT"}
-            << QList<QByteArray>{kOk, kError, kOk};
-        QTest::newRow("regular expression")
-            << QStringList{"no-carrier:/^ATDT9/"} << QStringList{"ATDT99#;", "ATDT1;"}
-            << QList<QByteArray>{kNoCarrier, kOk};
-        QTest::newRow("glob character set")
-            << QStringList{"error:ATDT[0-9]#;"} << QStringList{"ATDT1#;", "ATDT#;"}
-            << QList<QByteArray>{kError, kOk};
-        QTest::newRow("late extra OK")
-            << QStringList{"late-ok=100:AT"} << QStringList{"AT"} << QList<QByteArray>{kOk + kOk};
-        QTest::newRow("first replacing rule wins")
-            << QStringList{"garbage@2:AT", "error:AT"} << QStringList{"AT", "AT"}
-            << QList<QByteArray>{kError, "\r\n\x7f~ok{\x01\xfe\xff}ERR\r\n"};
+        // Every rule is in tst_modem_session; these show --fault reaching the
+        // modem and a silence through the terminal.
+        // clang-format off
+        QTest::newRow("only the second match") << QStringList{"error@2:AT"} << QStringList{"AT", "AT", "AT"} << QList<QByteArray>{kOk, kError, kOk};
+        QTest::newRow("nothing")               << QStringList{"silent:AT"}  << QStringList{"AT", "ATZ"}      << QList<QByteArray>{"", kOk};
+        // clang-format on
     }
 
     void faults()
@@ -519,12 +344,11 @@ private slots:
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<int>("atLeastMs");
 
-        QTest::newRow("reply delay")
-            << QStringList{"--reply-delay", "250"} << QByteArray("AT") << 250;
-        QTest::newRow("delay fault")
-            << QStringList{"--fault", "delay=300:ATDT*"} << QByteArray("ATDT1;") << 300;
-        QTest::newRow("dial time per digit")
-            << QStringList{"--dial-ms-per-digit", "40"} << QByteArray("ATDT030-77-161#;") << 360;
+        // clang-format off
+        QTest::newRow("reply delay")         << QStringList{"--reply-delay", "250"}        << QByteArray("AT")               << 250;
+        QTest::newRow("delay fault")         << QStringList{"--fault", "delay=300:ATDT*"}  << QByteArray("ATDT1;")           << 300;
+        QTest::newRow("dial time per digit") << QStringList{"--dial-ms-per-digit", "40"}   << QByteArray("ATDT030-77-161#;") << 360;
+        // clang-format on
     }
 
     void replyTimes()
@@ -620,6 +444,80 @@ private slots:
         QCOMPARE(sim.process().exitCode(), 0);
         QVERIFY(!QFileInfo(link).isSymLink());
         QCOMPARE(sim.records().size(), 1);
+    }
+
+    // The program's own command line, as a shell or a script sees it.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out"); // the start of standard output
+        QTest::addColumn<QString>("err"); // all of standard error
+
+        const QString version = QStringLiteral("modemsim " KELVARO_VERSION_STRING "\n");
+        // clang-format off
+        QTest::newRow("help")                << QStringList{"--help"}                     << EX_OK        << "Usage: " << "";
+        QTest::newRow("version")             << QStringList{"--version"}                  << EX_OK        << version   << "";
+        QTest::newRow("short version")       << QStringList{"-v"}                         << EX_OK        << version   << "";
+        QTest::newRow("unknown option")      << QStringList{"--bogus"}                    << EX_USAGE     << ""        << "modemsim: Unknown option 'bogus'.\n";
+        QTest::newRow("bad fault rule")      << QStringList{"--fault", "error"}           << EX_USAGE     << ""        << "modemsim: fault 'error': expected ACTION[=MS][@N]:PATTERN\n";
+        QTest::newRow("log cannot be made")  << QStringList{"--log", "/nonexistent/m.log"} << EX_CANTCREAT << ""       << "modemsim: cannot open log /nonexistent/m.log: No such file or directory\n";
+        QTest::newRow("link cannot be made") << QStringList{"--link", "/nonexistent/modem"} << EX_CANTCREAT << ""      << "modemsim: link /nonexistent/modem: symlink: No such file or directory\n";
+        // clang-format on
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+
+        QProcess process;
+        process.start(ModemSimProcess::program(), arguments);
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        const QString stdOut = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err);
+    }
+
+    // The help lists every option and the fault rules' form.
+    void helpNamesEveryOption()
+    {
+        QProcess process;
+        process.start(ModemSimProcess::program(), {QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(5000));
+        const QString help = QString::fromUtf8(process.readAllStandardOutput());
+        for (const char* option :
+             {"--help", "--version", "--link <PATH>", "--record <FILE>", "--log <FILE>",
+              "--calls <N>", "--dial-ms-per-digit <MS>", "--reply-delay <MS>", "--fault <RULE>",
+              "--vanish-after <N>", "ACTION[=MS][@N]:PATTERN", "lastCommand", "lastReply"})
+            QVERIFY2(help.contains(QLatin1StringView(option)), option);
+    }
+
+    // A link left by a killed run is replaced; another file at the path is not touched.
+    void linkReplacesOnlyALink()
+    {
+        QTemporaryDir dir;
+        const QString stale = dir.filePath("stale");
+        QVERIFY(QFile::link(dir.filePath("gone"), stale));
+        ModemSimProcess sim;
+        QVERIFY(sim.start({"--link", stale}));
+        QCOMPARE(QFileInfo(stale).symLinkTarget(), sim.device());
+
+        const QString file = dir.filePath("notes.txt");
+        QFile notes(file);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("keep me\n");
+        notes.close();
+        QProcess refused;
+        refused.start(ModemSimProcess::program(), {"--link", file});
+        QVERIFY(refused.waitForFinished(5000));
+        QCOMPARE(refused.exitCode(), EX_CANTCREAT);
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("keep me\n"));
     }
 
     void terminateRemovesTheLink()

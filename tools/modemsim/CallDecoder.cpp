@@ -41,10 +41,12 @@ private:
         m_record.error = QStringLiteral("call ended before the end code, in %1").arg(where);
     }
 
-    void invalid(const QString& what)
+    // At the character just read, unless told where.
+    void invalid(const QString& what) { invalid(what, m_pos); }
+    void invalid(const QString& what, qsizetype at)
     {
         m_record.result = QStringLiteral("invalid");
-        m_record.error = QStringLiteral("%1 at keyed character %2").arg(what).arg(m_pos);
+        m_record.error = QStringLiteral("%1 at keyed character %2").arg(what).arg(at);
     }
 
     bool expectSetup()
@@ -158,7 +160,9 @@ private:
     void finish()
     {
         if (!atEnd()) {
-            invalid(QStringLiteral("'%1' keyed after the end code").arg(m_keyed.mid(m_pos)));
+            // The position of the first character too many, not of the end code.
+            invalid(QStringLiteral("'%1' keyed after the end code").arg(m_keyed.mid(m_pos)),
+                    m_pos + 1);
             return;
         }
         m_record.result = QStringLiteral("complete");

@@ -131,8 +131,8 @@ bool FaultRule::replacesReply() const
     case Action::NoCarrier:
     case Action::Garbage:
     case Action::Silent:
-        return true;
     case Action::Flood:
+        return true;
     case Action::SplitOk:
     case Action::LateOk:
     case Action::Delay:

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -63,9 +64,16 @@ bool PseudoTerminal::open(QString* error)
 
 bool PseudoTerminal::makeLink(const QString& path, QString* error)
 {
-    QFile::remove(path);
-    if (::symlink(m_slavePath.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0) {
-        *error = systemError("symlink");
+    // A link left by a run that was killed is replaced; anything else at the
+    // path is somebody's file and stays.
+    const QByteArray name = path.toLocal8Bit();
+    struct stat found
+    {
+    };
+    if (::lstat(name.constData(), &found) == 0 && S_ISLNK(found.st_mode))
+        ::unlink(name.constData());
+    if (::symlink(m_slavePath.toLocal8Bit().constData(), name.constData()) != 0) {
+        *error = QStringLiteral("link %1: %2").arg(path, systemError("symlink"));
         return false;
     }
     m_link = path;
