@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "send/OptionSettings.h"
+
+#include "send/SendOptions.h"
+#include "settings/CodedError.h"
+#include "settings/NumberConversion.h"
+#include "settings/PortDevice.h"
+#include "settings/SettingsLayout.h"
+#include "settings/SettingsStore.h"
+
+namespace kelvaro {
+
+namespace {
+
+// The port a call would open: the call settings read it with "1" for a
+// missing key.
+int storedPort(const SettingsStore& store)
+{
+    try {
+        return toInt16(store.ReadSetting(settingKeys::portNumber, QStringLiteral("1")));
+    } catch (const CodedError&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+bool writeOptionSettings(SettingsStore& store, const SendOptions& options, QString* reason)
+{
+    bool ok = true;
+    auto write = [&](const SettingKey& key, const QString& value) {
+        store.WriteSetting(key, value);
+        ok = ok && store.lastWriteOk();
+    };
+    if (options.centre)
+        write(settingKeys::centrePosition, QString::number(*options.centre));
+    if (options.port)
+        write(settingKeys::portNumber, QString::number(*options.port));
+    if (options.device) {
+        const int port = options.port ? *options.port : storedPort(store);
+        if (port < 1 || port > settingKeys::kPortCount) {
+            if (reason)
+                *reason = QStringLiteral("the stored port is not one of COM1 to COM%1, so the "
+                                         "device belongs to no port; give --port as well")
+                              .arg(settingKeys::kPortCount);
+            return false;
+        }
+        writePortDevicePath(store, port, *options.device);
+        ok = ok && store.lastWriteOk();
+    }
+    if (options.lineKind) {
+        write(settingKeys::lineKind, QString::number(*options.lineKind));
+        write(settingKeys::lineKindName, lineKindNames().at(*options.lineKind));
+    }
+    if (options.waits)
+        for (int n = 1; n <= settingKeys::kWaitTimes; ++n)
+            write(settingKeys::waitTime(n), (*options.waits)[static_cast<size_t>(n - 1)]);
+    if (!ok && reason)
+        *reason = QStringLiteral("the settings store cannot be written: ") + store.location();
+    return ok;
+}
+
+} // namespace kelvaro
