@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Form1.h"
 
-#include "app/AppIcon.h"
 #include "app/DestinationNumberField.h"
 #include "app/StartupSettingsCheck.h"
 #include "app/StatusBarPanels.h"
@@ -13,6 +12,7 @@
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
+#include "ui/AppIcon.h"
 #include "ui/Beep.h"
 #include "ui/Boxes.h"
 #include "ui/Controls.h"

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Form2.h"
 
-#include "app/AppIcon.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
 #include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SystemClock.h"
 #include "state/SharedState.h"
+#include "ui/AppIcon.h"
 #include "ui/Controls.h"
 #include "ui/GothicFonts.h"
 #include "ui/StatusBar.h"

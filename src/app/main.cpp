@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppIcon.h"
+#include "KelvaroAppId.h"
 #include "app/Form1.h"
 #include "app/Tonsend.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
+#include "ui/AppIcon.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     // window title ("接続 — Kelvaro"), and the captions are fixed.
     QApplication::setApplicationName(QStringLiteral("Kelvaro"));
     QApplication::setWindowIcon(appIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));
 
     SharedState state;
     SettingsStore store;

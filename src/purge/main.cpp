@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "KelvaroAppId.h"
 #include "purge/SettingsPurge.h"
 #include "settings/SettingsStore.h"
+#include "ui/AppIcon.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
@@ -10,6 +12,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("setpurge"));
+    // Its boxes carry the program's icon and belong to its menu entry.
+    QApplication::setWindowIcon(kelvaro::appIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));
     // The program's own window exists but is never shown; only the boxes are.
     QWidget hidden;
     hidden.setWindowTitle(QStringLiteral("Form1"));

@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppIcon.h"
+#include "ui/AppIcon.h"
 
 #include <QPainter>
 #include <QPixmap>
 
 namespace kelvaro {
 
-namespace {
-
-// Drawn on a 32-unit grid with even coordinates only, so the 16 x 16
-// image halves every shape to whole pixels and stays crisp.
-QPixmap pagerImage(int size)
+QImage appIconImage(int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    // Drawn with even coordinates only, so the 16 x 16 image halves every
+    // shape to whole pixels and stays crisp.
     const int u2 = size / 16; // pixels per two grid units
     auto cell = [&](int x, int y, int w, int h, const QColor& colour) {
         p.fillRect(x / 2 * u2, y / 2 * u2, w / 2 * u2, h / 2 * u2, colour);
@@ -44,16 +42,14 @@ QPixmap pagerImage(int size)
     cell(22, 4, 2, 6, red);
     cell(26, 0, 2, 10, red);
     p.end();
-    return pixmap;
+    return image;
 }
-
-} // namespace
 
 QIcon appIcon()
 {
     QIcon icon;
-    icon.addPixmap(pagerImage(32));
-    icon.addPixmap(pagerImage(16));
+    for (int size : {16, 32, 48})
+        icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
     return icon;
 }
 
