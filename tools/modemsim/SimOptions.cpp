@@ -50,7 +50,8 @@ const char* const kDescription =
     "message (decoded as far as it could be read), keyed (all characters keyed\n"
     "after the destination), dials (the dial command lines as received),\n"
     "lastCommand (the call's last command line) and lastReply (what the modem\n"
-    "answered to it: its lines without CR LF, joined by a space; \"\" for no reply).\n"
+    "answered to it: its lines without CR LF, joined by a space; \"\" for no reply,\n"
+    "\"(N bytes of line noise)\" for a flood).\n"
     "\n"
     "Log lines: local time to the microsecond, then '<- ' a command line, '-> '\n"
     "bytes sent (echo not shown) or '-- ' an event; CR, LF and other control\n"
@@ -85,7 +86,8 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, int* e
     parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("link"),
-         QStringLiteral("Make a symlink PATH to the device (removed at exit)."),
+         QStringLiteral("Make a symlink PATH to the device (removed at exit). A link "
+                        "already there is replaced; any other file is left alone."),
          QStringLiteral("PATH")},
         {QStringLiteral("record"), QStringLiteral("Also append each call record to FILE."),
          QStringLiteral("FILE")},
