@@ -2,6 +2,7 @@
 #include "call/SendRequest.h"
 
 #include "message/MessageEncoder.h"
+#include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextOrder.h"
@@ -15,14 +16,6 @@ namespace kelvaro {
 namespace {
 
 const QString kMissing = QString::fromLatin1(SettingsStore::kMissing);
-
-// A control character would end the dial command early and send the rest
-// to the modem as a command of its own.
-bool holdsControlCharacter(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-}
 
 } // namespace
 
@@ -38,7 +31,8 @@ bool SendRequest::run(const Input& input)
         return refuse(Refusal::NoCentre, QStringLiteral("接続先電話番号を指定してください．"));
     if (input.destinationNumber.isEmpty())
         return refuse(Refusal::NoDestination, QStringLiteral("送信先電話番号を指定してください．"));
-    if (holdsControlCharacter(input.destinationNumber))
+    // Pasted or stored, the number goes into a dial command as it is.
+    if (!isDialableNumber(input.destinationNumber))
         return refuse(Refusal::BadDestination,
                       QStringLiteral("送信先電話番号に使用できない文字が含まれています．"));
 
@@ -60,6 +54,18 @@ bool SendRequest::run(const Input& input)
             return refuse(Refusal::WaitTime, QStringLiteral("待ち時間 %1 の値が不正です．").arg(n));
     }
 
+    // Stored texts that the call puts into its command lines; a hand-edited
+    // store must not smuggle a command of its own to the modem.
+    if (!isDialableNumber(m_store.ReadSetting(settingKeys::outsideNumber, QString())))
+        return refuse(Refusal::BadOutsideNumber,
+                      QStringLiteral("外線発信番号に使用できない文字が含まれています．"));
+    for (int i = 0; i < settingKeys::kAdditionalCommands; ++i) {
+        if (holdsControlCharacter(
+                m_store.ReadSetting(settingKeys::additionalCommand(i), QString())))
+            return refuse(Refusal::BadAdditionalCommand,
+                          QStringLiteral("追加ATコマンドに使用できない文字が含まれています．"));
+    }
+
     m_state.CenterDialNumber = centreNumber(input.centreEntry);
     m_state.DestinationNumber = input.destinationNumber;
     m_state.MessageText = input.messageText;
@@ -79,6 +85,8 @@ bool SendRequest::isSettingRefusal(Refusal refusal)
     case Refusal::Port:
     case Refusal::LineKind:
     case Refusal::WaitTime:
+    case Refusal::BadOutsideNumber:
+    case Refusal::BadAdditionalCommand:
         return true;
     case Refusal::None:
     case Refusal::NoCentre:

@@ -12,7 +12,9 @@ struct SharedState;
 // The checks of the send button, in their fixed order. The first that
 // fails shows its error box and nothing is handed on; when all pass the
 // centre number, destination number and message text go into the shared
-// state for the send call.
+// state for the send call. No text reaches the modem as a command of its
+// own: the destination number, the stored outside-line number and the
+// stored additional commands are checked here, before any port is opened.
 class SendRequest
 {
 public:
@@ -30,11 +32,13 @@ public:
         None,
         NoCentre,
         NoDestination,
-        BadDestination,
+        BadDestination, // a character that does not belong in a dialled number
         Message,
         Port,
         LineKind,
         WaitTime,
+        BadOutsideNumber,     // a character that does not belong in a dialled number
+        BadAdditionalCommand, // a control character
     };
 
     SendRequest(SettingsStore& store, SharedState& state, Boxes& boxes);

@@ -19,12 +19,6 @@ using std::chrono::milliseconds;
 // More than a year of waiting is a typing error, and keeps the sum in range.
 constexpr qint64 kMaxPortWaitSeconds = 366LL * 24 * 3600;
 
-bool holdsControlCharacter(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-}
-
 QString withoutDashes(QString number)
 {
     return number.remove(u'-');

@@ -29,6 +29,19 @@ bool isDestinationNumberCharacter(QChar c)
     return isDigit(c) || c == u'-' || c == u'(' || c == u')' || c == u'[' || c == u']';
 }
 
+bool holdsControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+bool isDialableNumber(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() <= 0x7E && c != u';';
+    });
+}
+
 bool isValidOutsideNumber(const QString& text)
 {
     return std::all_of(text.begin(), text.end(), isOutsideNumberCharacter);

@@ -19,6 +19,15 @@ inline constexpr int kWaitTimeMaxLength = 2;
 // Destination number field: "0" to "9", "-", "(", ")", "[" and "]".
 bool isDestinationNumberCharacter(QChar c);
 
+// Text that goes into a modem command line: a control character (U+0000 to
+// U+001F, U+007F) would end the line early and send the rest to the modem
+// as a command of its own.
+bool holdsControlCharacter(const QString& text);
+// A number that is dialled (destination, outside line): printable ASCII
+// only (U+0020 to U+007E; anything else goes out as "?", a wrong number
+// dialled) and no ";", which ends the dial command.
+bool isDialableNumber(const QString& text);
+
 // Whole values as the settings dialog can produce them by typing.
 bool isValidOutsideNumber(const QString& text); // may be empty
 bool isValidWaitTime(const QString& text);      // one or two digits

@@ -81,6 +81,7 @@ private slots:
     void destinationKeyFilter();
     void destinationInputMethodFilter_data();
     void destinationInputMethodFilter();
+    void pastedDestinationIsTakenAndRefusedAtSending();
     void destinationRefill_data();
     void destinationRefill();
     void typedNumberIsGoneAfterLeavingTheField();
@@ -550,6 +551,28 @@ void TestForm1::destinationInputMethodFilter()
     QApplication::sendEvent(field, &event);
     QCOMPARE(field->currentText(), expected);
     QCOMPARE(m_beeps, beeps);
+}
+
+void TestForm1::pastedDestinationIsTakenAndRefusedAtSending()
+{
+    showForm();
+    const QString pasted = QStringLiteral("0312;ATZ+++ＡＢ");
+    QGuiApplication::clipboard()->setText(pasted);
+    QComboBox* field = destination();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+    // The field takes what is pasted; sending checks it.
+    QCOMPARE(field->currentText(), pasted);
+    QCOMPARE(m_beeps, 0);
+
+    position()->setCurrentIndex(0);
+    message()->setText(QStringLiteral("アイ"));
+    m_boxes.clear();
+    QTest::mouseClick(command1(Button::Send), Qt::LeftButton);
+    QCOMPARE(m_boxes.texts(), QStringList{"送信先電話番号に使用できない文字が含まれています．"});
+    QCOMPARE(m_boxes.titles(), QStringList{"エラー"});
+    QCOMPARE(m_connectionShown, 0);
+    QVERIFY(m_form->isVisible());
 }
 
 void TestForm1::destinationRefill_data()

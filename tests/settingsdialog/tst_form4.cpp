@@ -7,9 +7,13 @@
 #include "support/TestConfigHome.h"
 #include "ui/Beep.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -117,6 +121,8 @@ private slots:
     void isdnEnabledOnlyOnToneLine();
     void keyFilters_data();
     void keyFilters();
+    void textWithoutAKeyPress_data();
+    void textWithoutAKeyPress();
     void waitTimeTakesTwoCharacters();
     void outsideNumberWrittenAsTyped();
     void clearButtonsWriteEmptyCommand_data();
@@ -382,6 +388,92 @@ void TestForm4::keyFilters()
     QCOMPARE(box->text(), after);
     QCOMPARE(f.beeps, beeps ? 1 : 0);
     QVERIFY(f.dialog->isVisible()); // neither Return nor Esc closes it
+}
+
+void TestForm4::textWithoutAKeyPress_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("key"); // section/key of the box's setting
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("beeps");
+
+    const QString prefix = QStringLiteral("OutSideCall");
+    const QString prefixKey = QStringLiteral("OutSideNumber/String");
+    const QString wait = QStringLiteral("Section[2]");
+    const QString waitKey = QStringLiteral("WaitTime/Value2");
+    const QString command = QStringLiteral("AddAT[0]");
+    const QString commandKey = QStringLiteral("AddATCommand/AT0");
+
+    // clang-format off
+    QTest::newRow("prefix, Shift+Insert")            << prefix  << prefixKey  << "0"   << "Shift+Insert" << "12,#"      << "012,#"      << 0;
+    QTest::newRow("prefix, Shift+Insert with CR")    << prefix  << prefixKey  << "0"   << "Shift+Insert" << "1\r2"     << "0"          << 1;
+    QTest::newRow("prefix, menu with a command")     << prefix  << prefixKey  << "0"   << "menu"         << "0;ATZ"     << "0"          << 1;
+    QTest::newRow("prefix, menu")                    << prefix  << prefixKey  << "0"   << "menu"         << "9"         << "09"         << 0;
+    QTest::newRow("prefix, dropped full-width")      << prefix  << prefixKey  << "0"   << "drop"         << "０"        << "0"          << 1;
+    QTest::newRow("prefix, dropped")                 << prefix  << prefixKey  << "0"   << "drop"         << "*9"        << "0*9"        << 0;
+    QTest::newRow("wait, Shift+Insert")              << wait    << waitKey    << "1"   << "Shift+Insert" << "2"         << "12"         << 0;
+    QTest::newRow("wait, menu with a letter")        << wait    << waitKey    << ""    << "menu"         << "1a"        << ""           << 1;
+    QTest::newRow("wait, dropped three digits")      << wait    << waitKey    << ""    << "drop"         << "123"       << ""           << 0;
+    QTest::newRow("stored wait, pasted to 4")        << wait    << waitKey    << "2.5" << "Shift+Insert" << "3"         << "2.5"        << 0;
+    QTest::newRow("stored wait, shortened")          << wait    << waitKey    << "2.5" << "Backspace"    << ""          << "2."         << 0;
+    QTest::newRow("stored wait, pasted bad")         << wait    << waitKey    << "2."  << "menu"         << "x"         << "2."         << 1;
+    QTest::newRow("command, anything is taken")      << command << commandKey << "X"   << "Shift+Insert" << "3\rATZ"   << "X3\rATZ"   << 0;
+    // clang-format on
+}
+
+void TestForm4::textWithoutAKeyPress()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, key);
+    QFETCH(QString, before);
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QString, after);
+    QFETCH(int, beeps);
+    const QString section = key.section(u'/', 0, 0);
+    const QString name = key.section(u'/', 1);
+
+    Fixture f;
+    f.store.WriteSetting(section, name, before);
+    f.open();
+    QLineEdit* box = f.box(boxName.toLatin1());
+    QCOMPARE(box->text(), before);
+    box->setFocus();
+    box->end(false);
+    f.beeps = 0;
+
+    if (how == "Shift+Insert") {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (how == "menu") {
+        QGuiApplication::clipboard()->setText(text);
+        std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+        QAction* paste = nullptr;
+        const QString shortcut = QKeySequence(QKeySequence::Paste).toString();
+        for (QAction* action : menu->actions()) {
+            if (action->text().endsWith(u'\t' + shortcut))
+                paste = action;
+        }
+        QVERIFY(paste);
+        paste->trigger();
+    } else if (how == "drop") {
+        QMimeData data;
+        data.setText(text);
+        const QPoint end(box->width() - 2, box->height() / 2);
+        QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &drop);
+    } else {
+        QTest::keyClick(box, Qt::Key_Backspace);
+    }
+
+    QCOMPARE(box->text(), after);
+    QCOMPARE(f.beeps, beeps);
+    QCOMPARE(stored(section, name), after);
 }
 
 void TestForm4::waitTimeTakesTwoCharacters()

@@ -7,7 +7,7 @@
 #include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
-#include "settings/dialog/TextLengthValidator.h"
+#include "settings/dialog/BoxTextValidator.h"
 #include "state/SharedState.h"
 #include "ui/Boxes.h"
 #include "ui/Controls.h"
@@ -115,6 +115,7 @@ void Form4::createControls()
     placeInTwips(m_frame5, 120, 1680, 2055, 735);
     m_outSideCall = textBox(m_frame5, QStringLiteral("OutSideCall"), gothicFont(12));
     m_outSideCall->installEventFilter(new KeyPressFilter(&KeyPressFilter::outsideNumberKey, this));
+    m_outSideCallText = new BoxTextValidator(m_outSideCall, &isOutsideNumberCharacter);
     placeInTwips(m_outSideCall, 120, 240, 1815, 375);
 
     m_frame4 = makeFrame(this, QStringLiteral("Frame4"), QStringLiteral("追加ATｺﾏﾝﾄﾞ１"));
@@ -158,7 +159,8 @@ void Form4::createControls()
         placeInTwips(m_frame8[i], 120 + 1200 * i, 480, 1095, 735);
         const int n = i + 1;
         m_section[n] = textBox(m_frame8[i], QStringLiteral("Section[%1]").arg(n), gothicFont(12));
-        m_section[n]->setValidator(new TextLengthValidator(kWaitTimeMaxLength, m_section[n]));
+        m_sectionText[n] =
+            new BoxTextValidator(m_section[n], &isWaitTimeCharacter, kWaitTimeMaxLength);
         m_section[n]->installEventFilter(new KeyPressFilter(&KeyPressFilter::waitTimeKey, this));
         placeInTwips(m_section[n], 120, 240, 375, 375);
         m_label2[i] =
@@ -293,7 +295,8 @@ void Form4::LoadDialogSettings()
     if (lineKindPosition >= 0)
         m_dialKind->setCurrentIndex(lineKindPosition);
 
-    m_outSideCall->setText(readOrCreate(settingKeys::outsideNumber, firstRun::outsideNumber));
+    // Shown whole, even a stored text the box would not take from the user.
+    m_outSideCallText->show(readOrCreate(settingKeys::outsideNumber, firstRun::outsideNumber));
 
     const QString sharpPlus = readOrCreate(settingKeys::sharpPlus, firstRun::sharpPlus);
     if (sharpPlus == QLatin1String("True"))
@@ -307,7 +310,7 @@ void Form4::LoadDialogSettings()
     }
 
     for (int n = 1; n <= 5; ++n) {
-        m_section[n]->setText(readOrCreate(settingKeys::waitTime(n), firstRun::waitTime(n)));
+        m_sectionText[n]->show(readOrCreate(settingKeys::waitTime(n), firstRun::waitTime(n)));
     }
 }
 

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace kelvaro {
 
+class BoxTextValidator;
 class Boxes;
 class SettingsStore;
 struct SettingKey;
@@ -83,6 +84,9 @@ private:
     QLabel* m_label1 = nullptr;
     std::array<QGroupBox*, 5> m_frame8{};
     std::array<QLineEdit*, 6> m_section{}; // members 1 to 5
+    // What the filtered boxes take when the text comes without a key press.
+    BoxTextValidator* m_outSideCallText = nullptr;
+    std::array<BoxTextValidator*, 6> m_sectionText{};
     std::array<QLabel*, 5> m_label2{};
     QPushButton* m_command1 = nullptr;
     // Device behind the chosen COM port.
