@@ -137,25 +137,23 @@ void SendCall::Command2_Click()
 
 // ---- the exchange ----
 
-qsizetype SendCall::appendReply(QString& reply)
+SendCall::RepliesSeen SendCall::readReplies(QString& reply)
 {
     const qsizetype searchedUpTo = reply.size();
     reply += m_port.readAll();
-    if (reply.size() <= kReplyLimit)
-        return searchedUpTo;
-    const qsizetype dropped = reply.size() - kReplyTail;
-    reply = reply.right(kReplyTail);
-    return qMax<qsizetype>(0, searchedUpTo - dropped);
-}
-
-bool SendCall::arrived(const QString& reply, qsizetype searchedUpTo, const QString& token)
-{
     // What was searched before held no token, or the wait would be over;
     // only a token that ends in the new text can be new.
-    return reply.indexOf(token, qMax<qsizetype>(0, searchedUpTo - token.size() + 1)) >= 0;
+    const auto arrived = [&](const QString& token) {
+        return reply.indexOf(token, qMax<qsizetype>(0, searchedUpTo - token.size() + 1)) >= 0;
+    };
+    const RepliesSeen seen{arrived(kOkToken), arrived(kNoCarrierToken), arrived(kErrorToken)};
+    // Searched first, cut after: a token in a flood's head still counts.
+    if (reply.size() > kReplyLimit)
+        reply = reply.right(kReplyTail);
+    return seen;
 }
 
-SendCall::Outcome SendCall::retriedExchange(const QString& command, int commandNumber)
+SendCall::RetriedResult SendCall::retriedExchange(const QString& command, int commandNumber)
 {
     m_port.discardInput();
     m_state.ModemReply.clear();
@@ -178,10 +176,9 @@ SendCall::Outcome SendCall::retriedExchange(const QString& command, int commandN
         }
         m_pump.yieldOnce();
         if (m_state.AbortRequested == kAbort)
-            return Outcome::Aborted;
-        const qsizetype searched = appendReply(m_state.ModemReply);
+            return RetriedResult::Aborted;
         // Only "OK" ends an attempt early; anything else waits out its 3 s.
-        if (arrived(m_state.ModemReply, searched, kOkToken)) {
+        if (readReplies(m_state.ModemReply).ok) {
             result = true;
             break;
         }
@@ -196,13 +193,13 @@ SendCall::Outcome SendCall::retriedExchange(const QString& command, int commandN
     }
     m_state.ExchangeResult = result;
     if (!result)
-        return Outcome::AttemptsOut;
+        return RetriedResult::NoAnswer;
     m_timers.stop(CallTimer::Wait);
-    return Outcome::Ok;
+    return RetriedResult::Ok;
 }
 
-SendCall::Outcome SendCall::timedExchange(const QString& line, QString& reply,
-                                          const QString& statusBeforeWrite)
+SendCall::TimedResult SendCall::timedExchange(const QString& line, QString& reply,
+                                              const QString& statusBeforeWrite)
 {
     // A late reply to the previous command must not complete this one.
     m_port.discardInput();
@@ -215,44 +212,26 @@ SendCall::Outcome SendCall::timedExchange(const QString& line, QString& reply,
     for (;;) {
         m_pump.yieldOnce();
         if (m_state.AbortRequested == kAbort)
-            return Outcome::Aborted;
-        const qsizetype searched = appendReply(reply);
+            return TimedResult::Aborted;
+        const RepliesSeen seen = readReplies(reply);
         // Tokens before the count: a reply in the last poll still wins.
-        if (arrived(reply, searched, kOkToken)) {
+        if (seen.ok) {
             m_timers.stop(CallTimer::Countdown);
             m_state.TimeoutCount = kReplySeconds;
             m_view.setPanelText(4, countdownText(kReplySeconds));
-            return Outcome::Ok;
+            return TimedResult::Ok;
         }
-        if (arrived(reply, searched, kNoCarrierToken))
-            return Outcome::NoCarrier;
-        if (arrived(reply, searched, kErrorToken))
-            return Outcome::Error;
+        if (seen.noCarrier)
+            return TimedResult::NoCarrier;
+        if (seen.error)
+            return TimedResult::Error;
         if (m_state.TimeoutCount < 1)
-            return Outcome::TimedOut;
+            return TimedResult::TimedOut;
     }
 }
 
-void SendCall::noteStepFailure(CallResult::Step step, Outcome outcome)
+void SendCall::noteStepFailure(CallResult::Step step, CallResult::Failure failure)
 {
-    CallResult::Failure failure = CallResult::Failure::None;
-    switch (outcome) {
-    case Outcome::Ok:
-    case Outcome::Aborted:
-        return;
-    case Outcome::AttemptsOut:
-        failure = CallResult::Failure::NoAnswer;
-        break;
-    case Outcome::NoCarrier:
-        failure = CallResult::Failure::NoCarrier;
-        break;
-    case Outcome::Error:
-        failure = CallResult::Failure::Error;
-        break;
-    case Outcome::TimedOut:
-        failure = CallResult::Failure::TimedOut;
-        break;
-    }
     m_result.end = CallResult::End::StepFailed;
     m_result.step = step;
     m_result.failure = failure;
@@ -274,10 +253,9 @@ void SendCall::LoadCallSettings()
 
 void SendCall::TestModem()
 {
-    const Outcome outcome = retriedExchange(QStringLiteral("AT"), 0);
-    if (outcome != Outcome::AttemptsOut)
+    if (retriedExchange(QStringLiteral("AT"), 0) != RetriedResult::NoAnswer)
         return;
-    noteStepFailure(CallResult::Step::ModemTest, outcome);
+    noteStepFailure(CallResult::Step::ModemTest, CallResult::Failure::NoAnswer);
     failStep(joined({QStringLiteral("通信ポート COM") + lastDigit(m_state.OpenedPort) +
                          QStringLiteral(" はモデムのテストに応答しません．"),
                      QStringLiteral("モデムが正常に動作していない可能性があります．"),
@@ -291,12 +269,13 @@ void SendCall::SendAdditionalCommands()
         const QString& command = m_state.AddATSetting[static_cast<size_t>(m_state.LoopIndex)];
         if (!command.isEmpty()) {
             m_state.ExchangeResult = false;
-            const Outcome outcome =
-                retriedExchange(QStringLiteral("AT") + command, m_state.LoopIndex + 1);
-            if (outcome == Outcome::Aborted)
+            switch (retriedExchange(QStringLiteral("AT") + command, m_state.LoopIndex + 1)) {
+            case RetriedResult::Ok:
+                break;
+            case RetriedResult::Aborted:
                 return;
-            if (outcome == Outcome::AttemptsOut) {
-                noteStepFailure(CallResult::Step::AdditionalCommand, outcome);
+            case RetriedResult::NoAnswer:
+                noteStepFailure(CallResult::Step::AdditionalCommand, CallResult::Failure::NoAnswer);
                 failStep(joined({QStringLiteral("通信ポート COM") + lastDigit(m_state.OpenedPort) +
                                      QStringLiteral(" はＡＴコマンドの送信に応答しません．"),
                                  QStringLiteral("モデムが正常に動作していない可能性があります．"),
@@ -336,24 +315,24 @@ void SendCall::DialCenter()
     m_view.setPanelEnabled(3, true);
     m_view.repaint();
 
-    const Outcome outcome = timedExchange(m_state.DialString, m_state.ModemReply);
-    noteStepFailure(CallResult::Step::DialCentre, outcome);
-    switch (outcome) {
-    case Outcome::Ok:
-    case Outcome::Aborted:
-    case Outcome::AttemptsOut:
+    switch (timedExchange(m_state.DialString, m_state.ModemReply)) {
+    case TimedResult::Ok:
+    case TimedResult::Aborted:
         return;
-    case Outcome::NoCarrier:
+    case TimedResult::NoCarrier:
+        noteStepFailure(CallResult::Step::DialCentre, CallResult::Failure::NoCarrier);
         failStep(
             joined({QStringLiteral("ダイアルに失敗しました．"),
                     QStringLiteral("モデムによりリダイアル規制がかかっている可能性があります．"),
                     QStringLiteral("しばらくたってからやり直してください．")}),
             QStringLiteral("ｴﾗｰ名：Can't Dial and Connect."));
         return;
-    case Outcome::Error:
+    case TimedResult::Error:
+        noteStepFailure(CallResult::Step::DialCentre, CallResult::Failure::Error);
         failStep(connectFailedText(false), QStringLiteral("ｴﾗｰ名：Can't Send AT of 3rd DialStep."));
         return;
-    case Outcome::TimedOut:
+    case TimedResult::TimedOut:
+        noteStepFailure(CallResult::Step::DialCentre, CallResult::Failure::TimedOut);
         failStep(timeoutText(), QStringLiteral("ｴﾗｰ名：Time Out of 3rd DialStep."));
         return;
     }
@@ -364,19 +343,23 @@ void SendCall::ConnectStep()
     m_state.DialString = m_state.DialCommand + m_state.DestinationNumber + QStringLiteral(";");
     m_view.setStatusText(QStringLiteral("送信先電話番号を設定しています．．．"));
     m_view.repaint();
-    const Outcome outcome = timedExchange(m_state.DialString, m_state.ModemReply);
-    noteStepFailure(CallResult::Step::Destination, outcome);
-    switch (outcome) {
-    case Outcome::Ok:
-    case Outcome::Aborted:
-    case Outcome::AttemptsOut:
-        return;
-    case Outcome::NoCarrier:
-    case Outcome::Error:
+    const auto failed = [this](CallResult::Failure failure) {
+        noteStepFailure(CallResult::Step::Destination, failure);
         failStep(connectFailedText(true),
                  QStringLiteral("ｴﾗｰ名：Can't Send AT of 1st ConnectStep."));
+    };
+    switch (timedExchange(m_state.DialString, m_state.ModemReply)) {
+    case TimedResult::Ok:
+    case TimedResult::Aborted:
         return;
-    case Outcome::TimedOut:
+    case TimedResult::NoCarrier:
+        failed(CallResult::Failure::NoCarrier);
+        return;
+    case TimedResult::Error:
+        failed(CallResult::Failure::Error);
+        return;
+    case TimedResult::TimedOut:
+        noteStepFailure(CallResult::Step::Destination, CallResult::Failure::TimedOut);
         failStep(timeoutText(), QStringLiteral("ｴﾗｰ名：Time Out of 1st ConnectStep."));
         return;
     }
@@ -395,20 +378,22 @@ bool SendCall::connectExchange(CallResult::Step step, const QString& line,
                                const QString& statusBeforeWrite, const QString& failedTitle,
                                const QString& timeoutTitle)
 {
-    const Outcome outcome = timedExchange(line, m_replyBuffer, statusBeforeWrite);
-    noteStepFailure(step, outcome);
-    switch (outcome) {
-    case Outcome::Ok:
+    switch (timedExchange(line, m_replyBuffer, statusBeforeWrite)) {
+    case TimedResult::Ok:
         return true;
-    case Outcome::Aborted:
-    case Outcome::AttemptsOut:
+    case TimedResult::Aborted:
         endCall();
         return false;
-    case Outcome::NoCarrier:
-    case Outcome::Error:
+    case TimedResult::NoCarrier:
+        noteStepFailure(step, CallResult::Failure::NoCarrier);
         failConnect(connectFailedText(true), failedTitle);
         return false;
-    case Outcome::TimedOut:
+    case TimedResult::Error:
+        noteStepFailure(step, CallResult::Failure::Error);
+        failConnect(connectFailedText(true), failedTitle);
+        return false;
+    case TimedResult::TimedOut:
+        noteStepFailure(step, CallResult::Failure::TimedOut);
         failConnect(timeoutText(), timeoutTitle);
         return false;
     }
@@ -457,9 +442,7 @@ bool SendCall::connectStep3()
             throw CodedError(kSubscriptOutOfRange, "message codes without an end marker");
         const QString& element = m_state.MessageCodes[static_cast<size_t>(MessageIndex)];
         if (element.isEmpty()) {
-            m_result.end = CallResult::End::StepFailed;
-            m_result.step = CallResult::Step::Message;
-            m_result.failure = CallResult::Failure::NoMessageData;
+            noteStepFailure(CallResult::Step::Message, CallResult::Failure::NoMessageData);
             failConnect(joined({QStringLiteral("送信データがありません．"),
                                 QStringLiteral("致命的なエラーです．"),
                                 QStringLiteral("作者に問い合わせてください．"),

@@ -81,7 +81,17 @@ public:
     static QString countdownText(int seconds);
 
 private:
-    enum class Outcome { Ok, NoCarrier, Error, TimedOut, AttemptsOut, Aborted };
+    // A retried exchange ends only on "OK", or when its attempts run out.
+    enum class RetriedResult { Ok, NoAnswer, Aborted };
+    // A timed exchange ends on the first reply token, or at its time-out.
+    enum class TimedResult { Ok, NoCarrier, Error, TimedOut, Aborted };
+    // The reply tokens a read has completed in the reply buffer.
+    struct RepliesSeen
+    {
+        bool ok = false;
+        bool noCarrier = false;
+        bool error = false;
+    };
 
     void runMainSequence();
     bool openPort();
@@ -89,13 +99,13 @@ private:
     void endCall();
     void finishCompletedCall();
 
-    Outcome retriedExchange(const QString& command, int commandNumber);
-    Outcome timedExchange(const QString& line, QString& reply,
-                          const QString& statusBeforeWrite = QString());
+    RetriedResult retriedExchange(const QString& command, int commandNumber);
+    TimedResult timedExchange(const QString& line, QString& reply,
+                              const QString& statusBeforeWrite = QString());
     [[nodiscard]] bool timedWait(int n, std::chrono::milliseconds length);
     std::chrono::milliseconds waitTime(int n) const;
     void failStep(const QString& text, const QString& title);
-    void noteStepFailure(CallResult::Step step, Outcome outcome);
+    void noteStepFailure(CallResult::Step step, CallResult::Failure failure);
 
     [[nodiscard]] bool connectStep2();
     [[nodiscard]] bool connectStep3();
@@ -105,10 +115,9 @@ private:
                                        const QString& timeoutTitle);
     void failConnect(const QString& text, const QString& title);
 
-    // Appends what has arrived; returns how much of the buffer had been
-    // searched before.
-    qsizetype appendReply(QString& reply);
-    static bool arrived(const QString& reply, qsizetype searchedUpTo, const QString& token);
+    // Appends what has arrived to the reply buffer and tells which tokens
+    // it now holds, before a flood is cut from the buffer.
+    RepliesSeen readReplies(QString& reply);
     void onTick(CallTimer timer);
 
     SharedState& m_state;

@@ -83,6 +83,9 @@ void checkNothingKept(const CallFixture& f)
     QCOMPARE(f.recent(0), QStringLiteral("Nothing"));
 }
 
+// More than the reply buffer keeps: a modem that floods.
+const QString kFlood(70 * 1024, u'x');
+
 } // namespace
 
 class TestSendCall : public QObject
@@ -124,6 +127,8 @@ private slots:
     void faultyModems();
     void results_data();
     void results();
+    void okBeforeAFloodInOneRead_data();
+    void okBeforeAFloodInOneRead();
 };
 
 void TestSendCall::typicalSend()
@@ -596,6 +601,18 @@ void TestSendCall::replies_data()
     QTest::newRow("OK in the same poll as the last count")
         << Reply::ok(30000) << "" << qint64(30000 + 5000);
     QTest::newRow("OK a moment after the last count") << Reply::ok(30001) << timedOut << qint64(-1);
+    QTest::newRow("OK, then a flood in the same read")
+        << Reply::text(QStringLiteral("\r\nOK\r\n") + kFlood) << "" << qint64(20 + 5000);
+    QTest::newRow("a flood, then OK in the same read")
+        << Reply::text(kFlood + QStringLiteral("\r\nOK\r\n")) << "" << qint64(20 + 5000);
+    QTest::newRow("a flood ending in OK, its CR in the next read")
+        << Reply{{{20, kFlood + QStringLiteral("\r\nOK")}, {100, QStringLiteral("\r\n")}}} << ""
+        << qint64(100 + 5000);
+    QTest::newRow("NO CARRIER, then a flood in the same read")
+        << Reply::text(QStringLiteral("\r\nNO CARRIER\r\n") + kFlood) << sendFailed << qint64(-1);
+    QTest::newRow("a flood, then ERROR in a later read")
+        << Reply::text(kFlood).then(200, kFlood + QStringLiteral("ERROR\r")) << sendFailed
+        << qint64(-1);
 }
 
 void TestSendCall::replies()
@@ -1034,6 +1051,26 @@ void TestSendCall::faultyModems()
         QCOMPARE(f.modem.lines().size(), vanishAfter);
     checkEnded(f);
     checkNothingKept(f);
+}
+
+void TestSendCall::okBeforeAFloodInOneRead_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("modem test, retried") << "AT";
+    QTest::newRow("centre, timed") << kCentre;
+    QTest::newRow("setup command, the driver's own buffer") << "ATDT99#;";
+}
+
+void TestSendCall::okBeforeAFloodInOneRead()
+{
+    // The buffer keeps only a flood's tail; the reply at its head counts.
+    QFETCH(QString, line);
+    CallFixture f;
+    f.modem.on(line, Reply::text(QStringLiteral("\r\nOK\r\n") + kFlood));
+    f.run();
+    QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("送信完了")});
+    QCOMPARE(f.modem.lines(), kTypicalLines);
+    QVERIFY(f.state.ModemReply.size() <= 64 * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestSendCall)
