@@ -105,6 +105,7 @@ public:
         m_inner.write(text);
     }
     QString readAll() override { return m_inner.readAll(); }
+    void checkDevice() override { m_inner.checkDevice(); }
     bool isOpen() const override { return m_inner.isOpen(); }
 
     struct Write

@@ -6,9 +6,10 @@
 namespace kelvaro {
 
 // The serial port a send call talks through. Every operation but close()
-// reports a failure by throwing CodedError with one of the codes of
+// reports a failure by throwing PortError with one of the codes of
 // PortErrorCodes.h; a failure that happened in between (the device went
-// away) is thrown by the next operation.
+// away, end of file or hang-up on the line) is thrown by the next
+// operation, or by checkDevice() in a wait that neither reads nor writes.
 class ModemPort
 {
 public:
@@ -28,6 +29,9 @@ public:
     virtual void write(const QString& text) = 0;
     // Everything received since the last read, "" when nothing came.
     virtual QString readAll() = 0;
+    // Throws the failure the device has had since the last operation; does
+    // nothing while the device is sound or after close().
+    virtual void checkDevice() = 0;
     // For the connection window, which closes a port still open when it goes.
     virtual bool isOpen() const = 0;
 };

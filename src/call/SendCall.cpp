@@ -6,6 +6,7 @@
 #include "call/Clock.h"
 #include "call/EventPump.h"
 #include "call/ModemPort.h"
+#include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/RecentNumbers.h"
 #include "call/SendLog.h"
@@ -13,6 +14,9 @@
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "ui/Boxes.h"
+
+#include <QCoreApplication>
+#include <cstdio>
 
 namespace kelvaro {
 
@@ -293,6 +297,7 @@ void SendCall::SendAdditionalCommands()
             m_pump.yieldOnce();
             if (m_state.AbortRequested == kAbort)
                 return;
+            m_port.checkDevice();
         }
     }
 }
@@ -501,6 +506,8 @@ bool SendCall::timedWait(int n, milliseconds length)
             endCall();
             return false;
         }
+        // A device gone during the wait ends the call now, not at its end.
+        m_port.checkDevice();
     }
     m_timers.stop(CallTimer::Wait);
     return true;
@@ -548,28 +555,39 @@ void SendCall::RunSendCall()
     try {
         runMainSequence();
     } catch (const CodedError& error) {
+        const auto* portError = dynamic_cast<const PortError*>(&error);
         m_result.end = CallResult::End::PortFailure;
         m_result.errorCode = error.code();
-        m_result.errorDetail = QString::fromStdString(error.what());
-        handleFailure(error.code());
+        m_result.errorDetail = portError ? portError->detailLine() : QString();
+        handleFailure(error.code(), m_result.errorDetail);
     }
     // Every other way out that told no failure of its own was the abort.
     if (m_result.end == CallResult::End::NotRun)
         m_result.end = CallResult::End::Aborted;
 }
 
-void SendCall::handleFailure(int code)
+void SendCall::handleFailure(int code, const QString& detail)
 {
+    // The device and the system's reason, under the box's own text.
+    const QString detailLine = detail.isEmpty() ? QString() : kCr + detail;
+    if (!detail.isEmpty() && m_portDetailToStderr) {
+        const QString program = QCoreApplication::applicationName();
+        std::fprintf(
+            stderr, "%s\n",
+            qUtf8Printable(program.isEmpty() ? detail : program + QStringLiteral(": ") + detail));
+        std::fflush(stderr);
+    }
     if (code == kPortInvalid) {
         m_state.BoxAnswer = m_boxes.show(
             QStringLiteral("通信ポートエラー COM") + lastDigit(m_state.PortNumberSetting),
-            QStringLiteral("通信ポートの番号が不正です．"), BoxIcon::Exclamation, BoxButtons::Ok);
+            QStringLiteral("通信ポートの番号が不正です．") + detailLine, BoxIcon::Exclamation,
+            BoxButtons::Ok);
     } else {
-        m_state.BoxAnswer =
-            m_boxes.show(QStringLiteral("エラー"),
-                         QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．") +
-                             kCr + QStringLiteral("ERROR Number : ") + QString::number(code),
-                         BoxIcon::Exclamation, BoxButtons::Ok);
+        m_state.BoxAnswer = m_boxes.show(
+            QStringLiteral("エラー"),
+            QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．") + kCr +
+                QStringLiteral("ERROR Number : ") + QString::number(code) + detailLine,
+            BoxIcon::Exclamation, BoxButtons::Ok);
     }
     endCall();
 }

@@ -62,6 +62,9 @@ public:
     void RunSendCall();
     // How the last RunSendCall() ended.
     const CallResult& result() const { return m_result; }
+    // A port failure's box names the device and the system's reason; that
+    // line also goes to standard error unless the host says otherwise.
+    void setPortDetailToStandardError(bool on) { m_portDetailToStderr = on; }
 
     // Handlers of the connection window's controls.
     void Timer1_Timer();
@@ -95,7 +98,7 @@ private:
 
     void runMainSequence();
     bool openPort();
-    void handleFailure(int code);
+    void handleFailure(int code, const QString& detail);
     void endCall();
     void finishCompletedCall();
 
@@ -133,6 +136,7 @@ private:
     CallResult m_result;
     QDateTime m_connectStart;
     QString m_replyBuffer; // the driver's own buffer for connect steps 2, 3 and last
+    bool m_portDetailToStderr = true;
 };
 
 } // namespace kelvaro

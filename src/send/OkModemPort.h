@@ -22,6 +22,7 @@ public:
     void discardInput() override;
     void write(const QString& text) override;
     QString readAll() override;
+    void checkDevice() override {} // it never goes away
     bool isOpen() const override { return m_open; }
 
 private:

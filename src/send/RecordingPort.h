@@ -30,6 +30,7 @@ public:
     void discardInput() override { m_inner.discardInput(); }
     void write(const QString& text) override;
     QString readAll() override;
+    void checkDevice() override { m_inner.checkDevice(); }
     bool isOpen() const override { return m_inner.isOpen(); }
 
     const QList<Line>& lines() const { return m_lines; }

@@ -356,6 +356,7 @@ void SendCommand::runRealCall(SendOutcome& outcome, SharedState& state)
     QtEventPump pump;
     ConsoleView view(m_err, clock, m_options.quiet);
     SendCall call(state, *m_runStore, port, timers, pump, clock, view, *m_boxes);
+    call.setPortDetailToStandardError(false); // the boxes print it already
     call.setSendLogPath(m_options.logPath.value_or(SendLog::defaultPath()));
 
     // An interruption is the abort button: the call hangs up at its next

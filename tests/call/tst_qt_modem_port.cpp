@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/CallView.h"
+#include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
@@ -18,6 +19,8 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -124,6 +127,10 @@ private slots:
     void deviceGoneMidCall();
     void timersTickIntoTheirHandler();
     void wholeCallOnPty();
+    void openFailureNamesTheDevice_data();
+    void openFailureNamesTheDevice();
+    void deadDeviceDoesNotWakeTheLoop();
+    void deviceGoneDuringAWait();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -393,6 +400,174 @@ void TestQtModemPort::wholeCallOnPty()
     QCOMPARE(view.closed, 1);
     QCOMPARE(view.mainShown, 1);
     QVERIFY(QFile::exists(call.sendLogPath()));
+}
+
+void TestQtModemPort::openFailureNamesTheDevice_data()
+{
+    QTest::addColumn<QString>("device"); // "@" stands for a regular file of the test's own
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("systemError"); // the reason the system gives, 0: any
+
+    QTest::newRow("no such device") << "/dev/kelvaro-no-such-tty" << kPortInvalid << ENOENT;
+    QTest::newRow("a file on the way") << "@/tty" << kPortInvalid << ENOTDIR;
+    QTest::newRow("not a terminal") << "@" << kPortOpenFailed << 0;
+}
+
+void TestQtModemPort::openFailureNamesTheDevice()
+{
+    // The port's error carries the device and the system's reason; the
+    // call's box and result show them as one line under its own text.
+    QFETCH(QString, device);
+    QFETCH(int, code);
+    QFETCH(int, systemError);
+    const QString file = m_dir->filePath(QStringLiteral("not-a-tty"));
+    QFile regular(file);
+    QVERIFY(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    device.replace(u'@', file);
+    m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), device);
+
+    QtModemPort port(*m_store);
+    port.setCommPort(1);
+    port.setSettings(QStringLiteral("2400,N,8,1"));
+    QString line;
+    try {
+        port.open();
+        QFAIL("the port opened");
+    } catch (const PortError& error) {
+        QCOMPARE(error.code(), code);
+        QCOMPARE(error.device(), device);
+        QVERIFY(!error.reason().isEmpty());
+        if (systemError != 0)
+            QCOMPARE(error.reason(), qt_error_string(systemError));
+        line = error.detailLine();
+    }
+    QCOMPARE(line,
+             device + QStringLiteral(": ") + qt_error_string(systemError ? systemError : ENOTTY));
+    QVERIFY(!port.isOpen());
+
+    SharedState state;
+    test::RecordingBoxes boxes;
+    NullView view;
+    QtCallTimers timers;
+    QtEventPump pump;
+    SystemClock clock;
+    SendCall call(state, *m_store, port, timers, pump, clock, view, boxes);
+    call.setPortDetailToStandardError(false);
+    call.RunSendCall();
+    const QString start =
+        code == kPortInvalid
+            ? QStringLiteral("通信ポートの番号が不正です．")
+            : QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\r"
+                             "ERROR Number : %1")
+                  .arg(code);
+    QCOMPARE(boxes.texts(), QStringList{start + u'\r' + line});
+    QCOMPARE(call.result().errorDetail, line);
+}
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+void TestQtModemPort::deadDeviceDoesNotWakeTheLoop()
+{
+    // A hung-up descriptor stays readable for good; the port must not let
+    // Qt wake the event loop for it again and again.
+    auto pty = std::make_unique<Pty>();
+    m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty->path);
+    QtModemPort port(*m_store);
+    port.setCommPort(1);
+    port.open();
+    pty.reset();
+
+    QtEventPump pump;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(20);
+    int yields = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400) {
+        pump.yieldOnce();
+        ++yields;
+    }
+    // About twenty ticks; a spinning loop makes tens of thousands of passes.
+    QVERIFY2(yields < 200, qPrintable(QString::number(yields)));
+    QCOMPARE(codeOf([&] { port.checkDevice(); }), kPortDeviceLost);
+    QVERIFY(!port.isOpen());
+}
+
+void TestQtModemPort::deviceGoneDuringAWait()
+{
+    // The modem answers the centre's dial and then goes away while the call
+    // waits 30 s (wait 1): the call ends at once, without spinning.
+    Pty pty;
+    const QString device = pty.path;
+    m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), device);
+    for (int n = 1; n <= 5; ++n)
+        m_store->WriteSetting(QStringLiteral("WaitTime"), QStringLiteral("Value%1").arg(n),
+                              n == 1 ? QStringLiteral("30") : QStringLiteral("0"));
+    QByteArray received;
+    QElapsedTimer sinceGone;
+    double cpuAtGone = 0;
+    QSocketNotifier modem(pty.master, QSocketNotifier::Read);
+    QObject::connect(&modem, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        received.append(buffer, n);
+        for (qsizetype i = 0; i < QByteArray(buffer, n).count('\r'); ++i)
+            (void)!::write(pty.master, "\r\nOK\r\n", 6);
+        if (received.contains("ATDT030-77-161;\r") && !sinceGone.isValid()) {
+            QTimer::singleShot(300, [&] {
+                modem.setEnabled(false);
+                pty.closeAll();
+                cpuAtGone = cpuSeconds();
+                sinceGone.start();
+            });
+        }
+    });
+
+    SharedState state;
+    EncodeMessage(QStringLiteral("アイ１"), state);
+    state.CenterDialNumber = QStringLiteral("030-77-161");
+    state.DestinationNumber = QStringLiteral("0312345678");
+    QtModemPort port(*m_store);
+    QtCallTimers timers;
+    QtEventPump pump;
+    SystemClock clock;
+    NullView view;
+    test::RecordingBoxes boxes;
+    SendCall call(state, *m_store, port, timers, pump, clock, view, boxes);
+    call.setPortDetailToStandardError(false);
+    call.setSendLogPath(m_dir->filePath(QStringLiteral("DialData.log")));
+    call.RunSendCall();
+
+    QVERIFY(sinceGone.isValid());
+    const qint64 elapsedMs = sinceGone.elapsed();
+    const double cpu = cpuSeconds() - cpuAtGone;
+    QVERIFY2(elapsedMs < 5000, qPrintable(QString::number(elapsedMs)));
+    QVERIFY2(cpu < 1.0, qPrintable(QString::number(cpu)));
+    QVERIFY(!received.contains("ATDT0312345678;"));
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("エラー")});
+    QVERIFY2(boxes.texts().value(0).startsWith(
+                 QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\r"
+                                "ERROR Number : 8106\r") +
+                 device + QStringLiteral(": ")),
+             qPrintable(boxes.texts().value(0)));
+    QCOMPARE(call.result().errorCode, kPortDeviceLost);
+    QVERIFY(call.result().errorDetail.startsWith(device + QStringLiteral(": ")));
+    QVERIFY(!port.isOpen());
+    QCOMPARE(view.closed, 1);
+    QVERIFY(!QFile::exists(call.sendLogPath()));
 }
 
 QTEST_GUILESS_MAIN(TestQtModemPort)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CallFixture.h"
 
+#include <QTemporaryFile>
 #include <QTest>
+#include <unistd.h>
 
 using namespace kelvaro;
 using namespace kelvaro::test;
@@ -86,6 +88,40 @@ void checkNothingKept(const CallFixture& f)
 // More than the reply buffer keeps: a modem that floods.
 const QString kFlood(70 * 1024, u'x');
 
+// Standard error, caught in a file while it lives.
+class CapturedStderr
+{
+public:
+    CapturedStderr()
+    {
+        std::fflush(stderr);
+        if (m_file.open()) {
+            m_saved = ::dup(STDERR_FILENO);
+            ::dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~CapturedStderr() { release(); }
+    QString text()
+    {
+        release();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void release()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 } // namespace
 
 class TestSendCall : public QObject
@@ -129,6 +165,10 @@ private slots:
     void results();
     void okBeforeAFloodInOneRead_data();
     void okBeforeAFloodInOneRead();
+    void deviceGoneDuringWaits_data();
+    void deviceGoneDuringWaits();
+    void portFailureDetails_data();
+    void portFailureDetails();
 };
 
 void TestSendCall::typicalSend()
@@ -1071,6 +1111,120 @@ void TestSendCall::okBeforeAFloodInOneRead()
     QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("送信完了")});
     QCOMPARE(f.modem.lines(), kTypicalLines);
     QVERIFY(f.state.ModemReply.size() <= 64 * 1024);
+}
+
+void TestSendCall::deviceGoneDuringWaits_data()
+{
+    QTest::addColumn<QString>("silentLine"); // left unanswered, so the call polls there
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<int>("lineCount");
+
+    // clang-format off
+    QTest::newRow("settle wait")                << QString() << qint64(1500)  << 1;
+    QTest::newRow("wait 1")                     << QString() << qint64(10000) << 2;
+    QTest::newRow("wait 2")                     << QString() << qint64(20000) << 3;
+    QTest::newRow("wait 3")                     << QString() << qint64(24000) << 4;
+    QTest::newRow("wait 4")                     << QString() << qint64(40000) << 8;
+    QTest::newRow("wait 5, after the end code") << QString() << qint64(52000) << 12;
+    QTest::newRow("polling the modem test")     << "AT"      << qint64(4000)  << 2;
+    QTest::newRow("polling the centre")         << kCentre   << qint64(10000) << 2;
+    // clang-format on
+}
+
+void TestSendCall::deviceGoneDuringWaits()
+{
+    // The call ends the moment the device goes, with one failed look at
+    // the port, not when the wait or poll would have ended.
+    QFETCH(QString, silentLine);
+    QFETCH(qint64, at);
+    QFETCH(int, lineCount);
+
+    CallFixture f;
+    if (!silentLine.isEmpty())
+        f.modem.on(silentLine, Reply::silence());
+    f.call->setPortDetailToStandardError(false);
+    f.modem.vanishAt(at, QStringLiteral("/dev/ttyUSB0"),
+                     QStringLiteral("No such file or directory"));
+    qint64 closedAt = -1;
+    f.view.setOnClose([&] { closedAt = f.clock.elapsed(); });
+    f.run();
+
+    QCOMPARE(closedAt, at);
+    QCOMPARE(f.modem.operationsAfterVanishing(), 1);
+    QCOMPARE(f.modem.lines().size(), lineCount);
+    QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("エラー")});
+    QCOMPARE(f.boxes.texts(),
+             QStringList{QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\r"
+                                        "ERROR Number : 8106\r"
+                                        "/dev/ttyUSB0: No such file or directory")});
+    QCOMPARE(f.call->result().end, CallResult::End::PortFailure);
+    QCOMPARE(f.call->result().errorCode, kPortDeviceLost);
+    checkEnded(f);
+    checkNothingKept(f);
+}
+
+void TestSendCall::portFailureDetails_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("toStderr"); // the host lets the line go to standard error
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail");
+
+    const QString unknown =
+        QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : ");
+    const QString denied = QStringLiteral("/dev/ttyS0: Permission denied");
+    const QString missing = QStringLiteral("/dev/ttyUSB3: No such file or directory");
+    QTest::newRow("no access") << kPortNoAccess << "/dev/ttyS0"
+                               << "Permission denied" << true << "エラー"
+                               << unknown + QStringLiteral("8101\r") + denied << denied;
+    QTest::newRow("no access, the host keeps standard error")
+        << kPortNoAccess << "/dev/ttyS0"
+        << "Permission denied" << false << "エラー" << unknown + QStringLiteral("8101\r") + denied
+        << denied;
+    QTest::newRow("open failed") << kPortOpenFailed << "/dev/ttyUSB0"
+                                 << "Inappropriate ioctl for device" << true << "エラー"
+                                 << unknown +
+                                        QStringLiteral(
+                                            "8102\r/dev/ttyUSB0: Inappropriate ioctl for device")
+                                 << "/dev/ttyUSB0: Inappropriate ioctl for device";
+    QTest::newRow("no such device")
+        << kPortInvalid << "/dev/ttyUSB3"
+        << "No such file or directory" << true << "通信ポートエラー COM1"
+        << QStringLiteral("通信ポートの番号が不正です．\r") + missing << missing;
+    QTest::newRow("no device for the number") << kPortInvalid << ""
+                                              << "" << true << "通信ポートエラー COM1"
+                                              << "通信ポートの番号が不正です．"
+                                              << "";
+}
+
+void TestSendCall::portFailureDetails()
+{
+    QFETCH(int, code);
+    QFETCH(QString, device);
+    QFETCH(QString, reason);
+    QFETCH(bool, toStderr);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+
+    CallFixture f;
+    f.modem.failOpen(code, 1, device, reason);
+    f.call->setPortDetailToStandardError(toStderr);
+    CapturedStderr captured;
+    f.run();
+    const QString err = captured.text();
+
+    QCOMPARE(f.boxes.titles(), QStringList{title});
+    QCOMPARE(f.boxes.texts(), QStringList{text});
+    QCOMPARE(f.call->result().errorCode, code);
+    QCOMPARE(f.call->result().errorDetail, detail);
+    QCOMPARE(err, toStderr && !detail.isEmpty()
+                      ? QCoreApplication::applicationName() + QStringLiteral(": ") + detail + u'\n'
+                      : QString());
+    checkEnded(f);
 }
 
 QTEST_GUILESS_MAIN(TestSendCall)

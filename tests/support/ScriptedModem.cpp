@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/ScriptedModem.h"
 
+#include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/VirtualClock.h"
-#include "settings/CodedError.h"
 
 namespace kelvaro::test {
 
@@ -30,7 +30,7 @@ void ScriptedModem::afterLine(int n, std::function<void()> action)
 void ScriptedModem::setCommPort(qint16 number)
 {
     if (m_chooseFailure != 0)
-        throw CodedError(m_chooseFailure, "scripted failure choosing the port");
+        throw PortError(m_chooseFailure, QString(), QStringLiteral("scripted failure"));
     m_commPort = number;
 }
 
@@ -42,13 +42,12 @@ void ScriptedModem::setSettings(const QString& settings)
 void ScriptedModem::open()
 {
     if (m_open)
-        throw CodedError(kPortInUse, "already open");
+        throw PortError(kPortInUse, QString(), QStringLiteral("already open"));
     if (!m_openFailures.isEmpty()) {
-        auto& failure = m_openFailures.first();
-        const int code = failure.first;
-        if (--failure.second <= 0)
+        const OpenFailure failure = m_openFailures.first();
+        if (--m_openFailures.first().times <= 0)
             m_openFailures.removeFirst();
-        throw CodedError(code, "scripted failure opening the port");
+        throw PortError(failure.code, failure.device, failure.reason);
     }
     m_open = true;
     ++m_opens;
@@ -65,14 +64,31 @@ void ScriptedModem::close()
     m_input.clear();
 }
 
+void ScriptedModem::vanishAt(qint64 elapsedMs, const QString& device, const QString& reason)
+{
+    m_clock.at(elapsedMs, [this, device, reason] {
+        m_vanished = true;
+        m_lostDevice = device;
+        m_lostReason = reason;
+    });
+}
+
 void ScriptedModem::checkUsable()
 {
     if (!m_open) {
         ++m_whileClosed;
-        throw CodedError(kPortNotOpen, "port not open");
+        throw PortError(kPortNotOpen, QString(), QStringLiteral("port not open"));
     }
-    if (m_vanished)
-        throw CodedError(kPortDeviceLost, "device went away");
+    if (m_vanished) {
+        ++m_afterVanishing;
+        throw PortError(kPortDeviceLost, m_lostDevice, m_lostReason);
+    }
+}
+
+void ScriptedModem::checkDevice()
+{
+    if (m_open)
+        checkUsable();
 }
 
 void ScriptedModem::discardInput()

@@ -57,13 +57,24 @@ public:
     void on(const QString& line, const Reply& reply, int times = -1);
     // Answer for lines no rule matches (default: "OK" after 20 ms).
     void setDefault(const Reply& reply) { m_default = reply; }
-    // The next `times` openings fail with the code.
-    void failOpen(int code, int times = 1) { m_openFailures.append({code, times}); }
+    // The next `times` openings fail with the code, naming the device and
+    // the system's reason when given.
+    void failOpen(int code, int times = 1, const QString& device = QString(),
+                  const QString& reason = QString())
+    {
+        m_openFailures.append({code, times, device, reason});
+    }
     // Choosing the port fails with the code.
     void failChoose(int code) { m_chooseFailure = code; }
     // After the n-th line the device goes away: every later operation but
     // close() fails with the lost-device code.
     void vanishAfter(int lines) { m_vanishAfter = lines; }
+    // The device goes away at a virtual time, whatever the call is doing;
+    // later operations fail naming the device and reason when given.
+    void vanishAt(qint64 elapsedMs, const QString& device = QString(),
+                  const QString& reason = QString());
+    // Operations tried on the port once the device had gone away.
+    int operationsAfterVanishing() const { return m_afterVanishing; }
     // Runs once the n-th line (1-based) has been written, inside the next
     // yield, as a click would.
     void afterLine(int n, std::function<void()> action);
@@ -76,6 +87,7 @@ public:
     void discardInput() override;
     void write(const QString& text) override;
     QString readAll() override;
+    void checkDevice() override;
     bool isOpen() const override { return m_open; }
 
     // Lines written, without their carriage return.
@@ -98,16 +110,26 @@ private:
         Reply reply;
         int times;
     };
+    struct OpenFailure
+    {
+        int code;
+        int times;
+        QString device;
+        QString reason;
+    };
     void checkUsable();
     const Reply& replyFor(const QString& line);
 
     VirtualClock& m_clock;
     QList<Rule> m_rules;
     Reply m_default = Reply::ok();
-    QList<QPair<int, int>> m_openFailures;
+    QList<OpenFailure> m_openFailures;
     int m_chooseFailure = 0;
     int m_vanishAfter = -1;
     bool m_vanished = false;
+    QString m_lostDevice;
+    QString m_lostReason;
+    int m_afterVanishing = 0;
     QList<QPair<int, std::function<void()>>> m_afterLine;
 
     bool m_open = false;

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "settings/CodedError.h"
+
+#include <QString>
+
+namespace kelvaro {
+
+// A failure of the modem port: its code, the device that was tried and the
+// system's reason, so a box can say "/dev/ttyS0: Permission denied"
+// beside the number. A port that has no device for the chosen COM number
+// leaves both empty.
+class PortError : public CodedError
+{
+public:
+    PortError(int code, const QString& device, const QString& reason);
+
+    const QString& device() const { return m_device; }
+    const QString& reason() const { return m_reason; }
+    // "device: reason", or "" when no device was tried.
+    QString detailLine() const;
+
+private:
+    QString m_device;
+    QString m_reason;
+};
+
+} // namespace kelvaro
