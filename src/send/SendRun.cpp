@@ -2,6 +2,7 @@
 #include "send/SendRun.h"
 
 #include "send/ExitStatus.h"
+#include "send/MailMode.h"
 #include "send/MessageInput.h"
 #include "send/SendCommand.h"
 #include "send/SendCommandLine.h"
@@ -30,7 +31,8 @@ int runSendCommand(const QStringList& arguments)
     QTextStream err(stderr);
 
     SendCommandLine commandLine;
-    switch (commandLine.parse(arguments)) {
+    MailMode mail(commandLine.parser());
+    switch (commandLine.parse(MailMode::withMessageFromInput(arguments))) {
     case SendCommandLine::Parsed::Help:
         out << commandLine.helpText();
         return exitstatus::kSent;
@@ -44,8 +46,8 @@ int runSendCommand(const QStringList& arguments)
         SendOptions options;
         options.json = arguments.contains(QStringLiteral("--json"));
         SendOutcome outcome;
-        outcome.exitStatus = exitstatus::kUsage;
-        outcome.record.exitStatus = exitstatus::kUsage;
+        outcome.exitStatus = MailMode::usageStatus(arguments, exitstatus::kUsage);
+        outcome.record.exitStatus = outcome.exitStatus;
         outcome.record.outcome = QStringLiteral("usage");
         outcome.record.error = commandLine.error();
         return endRun(options, outcome, out);
@@ -55,6 +57,8 @@ int runSendCommand(const QStringList& arguments)
     }
 
     const SendOptions& options = commandLine.options();
+    if (mail.isOn())
+        return mail.run(options, out, err);
     SendCommand command(options, out, err);
     if (!options.sends())
         return endRun(options, command.saveOnly(), out);

@@ -1,75 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FakeSystemLogger.h"
 #include "mail/MailCallRecord.h"
 #include "mail/SystemLog.h"
 
 #include <QTest>
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
 using namespace kelvaro;
-
-namespace {
-
-constexpr char kDevLog[] = "/dev/log";
-constexpr int kReceiveTimeoutMs = 5000;
-
-// A datagram socket at /dev/log standing in for the system logger, removed
-// again when the test ends.
-class FakeSystemLogger
-{
-public:
-    ~FakeSystemLogger()
-    {
-        if (m_socket >= 0) {
-            ::close(m_socket);
-            ::unlink(kDevLog);
-        }
-    }
-
-    // Empty on success, otherwise why it could not bind.
-    QString bind()
-    {
-        struct stat existing
-        {
-        };
-        if (::lstat(kDevLog, &existing) == 0)
-            return QStringLiteral("a system logger already has /dev/log");
-        m_socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, kDevLog);
-        if (m_socket < 0 ||
-            ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
-            if (m_socket >= 0)
-                ::close(m_socket);
-            m_socket = -1;
-            return QStringLiteral("cannot bind /dev/log: ") + why;
-        }
-        return QString();
-    }
-
-    QByteArray receive()
-    {
-        pollfd ready{m_socket, POLLIN, 0};
-        if (::poll(&ready, 1, kReceiveTimeoutMs) != 1)
-            return QByteArray();
-        char buffer[4096];
-        const ssize_t size = ::recv(m_socket, buffer, sizeof buffer, 0);
-        return size > 0 ? QByteArray(buffer, size) : QByteArray();
-    }
-
-private:
-    int m_socket = -1;
-};
-
-} // namespace
+using kelvaro::test::FakeSystemLogger;
 
 class TestMailCallRecord : public QObject
 {
@@ -127,14 +66,13 @@ void TestMailCallRecord::goesToTheMailFacility()
         SystemLog log("kelvaro-send", LOG_MAIL);
         log.write(record.priority(), record.text());
     }
-    const QByteArray line = logger.receive();
+    const QByteArray ident = "kelvaro-send[" + QByteArray::number(::getpid()) + "]: ";
+    const QByteArray line = logger.receive(ident);
     // <facility * 8 + severity>, then the time stamp, the ident with the
     // process id, and the record.
     const QByteArray head = "<" + QByteArray::number(LOG_MAIL | LOG_WARNING) + ">";
     QVERIFY2(line.startsWith(head), line.constData());
-    const QByteArray tail =
-        "kelvaro-send[" + QByteArray::number(::getpid()) + "]: " + record.text().toUtf8();
-    QVERIFY2(line.endsWith(tail), line.constData());
+    QVERIFY2(line.endsWith(ident + record.text().toUtf8()), line.constData());
 }
 
 QTEST_GUILESS_MAIN(TestMailCallRecord)

@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "send/MailMode.h"
+
+#include "mail/AllowedSenders.h"
+#include "mail/MailCallRecord.h"
+#include "mail/MailText.h"
+#include "mail/SystemLog.h"
+#include "send/ExitStatus.h"
+#include "send/SendCommand.h"
+#include "send/SendRun.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QTextStream>
+#include <syslog.h>
+
+namespace kelvaro {
+
+namespace {
+
+constexpr int kNotAllowed = 77; // EX_NOPERM
+
+QString stepPhrase(CallResult::Step step)
+{
+    switch (step) {
+    case CallResult::Step::ModemTest:
+        return QStringLiteral("the modem test (AT)");
+    case CallResult::Step::AdditionalCommand:
+        return QStringLiteral("an additional command");
+    case CallResult::Step::DialCentre:
+        return QStringLiteral("the dial of the message centre");
+    case CallResult::Step::Destination:
+        return QStringLiteral("the destination number");
+    case CallResult::Step::Setup:
+        return QStringLiteral("the setup codes");
+    case CallResult::Step::Message:
+        return QStringLiteral("the message codes");
+    case CallResult::Step::LastStep:
+        return QStringLiteral("the end code");
+    case CallResult::Step::None:
+        break;
+    }
+    return QStringLiteral("a step of the call");
+}
+
+// Why a send did not page, in words for the mail log and a bounce.
+QString failureOf(const SendRecord& record)
+{
+    const CallResult& call = record.call;
+    switch (call.end) {
+    case CallResult::End::Completed:
+        return QString();
+    case CallResult::End::Declined:
+        return QStringLiteral("another program holds the port");
+    case CallResult::End::Aborted:
+        return QStringLiteral("the call was interrupted");
+    case CallResult::End::PortFailure:
+        return QStringLiteral("the port failed with error %1%2")
+            .arg(call.errorCode)
+            .arg(call.errorDetail.isEmpty() ? QString() : QStringLiteral(": ") + call.errorDetail);
+    case CallResult::End::StepFailed:
+        switch (call.failure) {
+        case CallResult::Failure::NoCarrier:
+            return QStringLiteral("the modem answered NO CARRIER to ") + stepPhrase(call.step);
+        case CallResult::Failure::Error:
+            return QStringLiteral("the modem answered ERROR to ") + stepPhrase(call.step);
+        case CallResult::Failure::TimedOut:
+            return QStringLiteral("no answer in time to ") + stepPhrase(call.step);
+        case CallResult::Failure::NoAnswer:
+            return QStringLiteral("the modem did not answer ") + stepPhrase(call.step);
+        case CallResult::Failure::NoMessageData:
+            return QStringLiteral("the call had no message codes");
+        case CallResult::Failure::None:
+            break;
+        }
+        return QStringLiteral("the call failed at ") + stepPhrase(call.step);
+    case CallResult::End::NotRun:
+        break;
+    }
+    // Refused before any call: kelvaro-send's own words, else the box's.
+    if (!record.error.isEmpty())
+        return record.error;
+    QString reason = QStringLiteral("refused (%1)")
+                         .arg(record.refusal.isEmpty() ? record.outcome : record.refusal);
+    if (record.box)
+        reason += QStringLiteral(": ") + QString(record.box->text).replace(u'\r', u' ');
+    return reason;
+}
+
+// A mail system knows three answers: delivered, bounce, try again later.
+int mailStatus(int sendStatus)
+{
+    if (sendStatus == exitstatus::kSent || sendStatus == exitstatus::kData)
+        return sendStatus;
+    return exitstatus::kTemporary;
+}
+
+MailCallRecord::Outcome outcomeOf(int status)
+{
+    if (status == exitstatus::kSent)
+        return MailCallRecord::Outcome::Sent;
+    if (status == exitstatus::kTemporary)
+        return MailCallRecord::Outcome::Deferred;
+    return MailCallRecord::Outcome::Bounced;
+}
+
+// An outcome for a mail refused before the send command ran.
+SendOutcome refusedMail(const QString& destination, int status, const QString& refusal,
+                        const QString& error)
+{
+    SendOutcome outcome;
+    outcome.exitStatus = status;
+    outcome.record.destination = destination;
+    outcome.record.exitStatus = status;
+    outcome.record.outcome = QStringLiteral("refused");
+    outcome.record.refusal = refusal;
+    outcome.record.error = error;
+    return outcome;
+}
+
+} // namespace
+
+MailMode::MailMode(QCommandLineParser& parser)
+    : m_parser(parser),
+      m_mail(QStringLiteral("mail"),
+             QStringLiteral("Page for the mail on standard input (a mail system's pipe "
+                            "transport): its Subject, or its first body line when the Subject "
+                            "is empty, to --to. Exits 0, 65 or 77 (bounce) or 75 (try again "
+                            "later); prints no status texts.")),
+      m_sender(QStringLiteral("sender"),
+               QStringLiteral("With --mail: the envelope sender (Postfix's ${sender}); empty "
+                              "is the null sender."),
+               QStringLiteral("ADDRESS")),
+      m_queueId(QStringLiteral("queue-id"),
+                QStringLiteral("With --mail: the mail's queue id for the call record (Postfix's "
+                               "${queue_id})."),
+                QStringLiteral("ID")),
+      m_allow(QStringLiteral("allow"),
+              QStringLiteral("With --mail: page only for the envelope senders listed in FILE, one "
+                             "address or @domain a line; others exit 77."),
+              QStringLiteral("FILE"))
+{
+    m_parser.addOptions({m_mail, m_sender, m_queueId, m_allow});
+}
+
+bool MailMode::isRequested(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--"))
+            return false;
+        if (arguments[i] == QLatin1String("--mail"))
+            return true;
+    }
+    return false;
+}
+
+QStringList MailMode::withMessageFromInput(const QStringList& arguments)
+{
+    if (!isRequested(arguments) || arguments.contains(QStringLiteral("-")))
+        return arguments;
+    return arguments + QStringList{QStringLiteral("-")};
+}
+
+int MailMode::usageStatus(const QStringList& arguments, int status)
+{
+    return isRequested(arguments) ? exitstatus::kTemporary : status;
+}
+
+bool MailMode::isOn() const
+{
+    return m_parser.isSet(m_mail);
+}
+
+int MailMode::run(const SendOptions& given, QTextStream& out, QTextStream& err)
+{
+    SendOptions options = given;
+    // The mail system puts what the command prints into its log and its
+    // reports; status texts would bury the reason there.
+    options.quiet = true;
+    const QString destination = *options.destination;
+
+    MailCallRecord record;
+    record.queueId = m_parser.value(m_queueId);
+    record.sender = m_parser.value(m_sender);
+    record.destination = destination;
+    SystemLog log("kelvaro-send", LOG_MAIL);
+
+    const auto end = [&](SendOutcome outcome, const QString& reason) {
+        const int status = outcome.signal != 0 ? exitstatus::kTemporary : outcome.exitStatus;
+        record.outcome = outcomeOf(status);
+        record.reason = outcome.signal != 0
+                            ? QStringLiteral("interrupted by signal %1").arg(outcome.signal)
+                            : reason;
+        record.connectTime = outcome.record.call.connectTime;
+        record.mayHaveArrived = status != exitstatus::kSent && outcome.record.call.messageKeyed;
+        err << QStringLiteral("kelvaro-send: ") << record.text() << Qt::endl;
+        if (!options.dryRun)
+            log.write(record.priority(), record.text());
+        outcome.record.exitStatus = outcome.exitStatus;
+        return endRun(options, outcome, out);
+    };
+
+    if (m_parser.isSet(m_allow)) {
+        QString error;
+        const std::optional<AllowedSenders> allowed =
+            AllowedSenders::load(m_parser.value(m_allow), &error);
+        if (!allowed) {
+            return end(
+                refusedMail(destination, exitstatus::kTemporary, QStringLiteral("sender"), error),
+                error);
+        }
+        if (!allowed->allows(record.sender)) {
+            const QString reason =
+                record.sender.isEmpty()
+                    ? QStringLiteral("the null sender may not page")
+                    : QStringLiteral("the sender %1 may not page").arg(record.sender);
+            return end(refusedMail(destination, kNotAllowed, QStringLiteral("sender"), reason),
+                       reason);
+        }
+    }
+
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+        const QString reason = QStringLiteral("standard input cannot be read");
+        return end(refusedMail(destination, exitstatus::kTemporary, QStringLiteral("mail"), reason),
+                   reason);
+    }
+    const MailText mail = MailText::fromMail(input.readAll());
+    if (!mail.isValid()) {
+        return end(
+            refusedMail(destination, exitstatus::kData, QStringLiteral("mail"), mail.failure()),
+            mail.failure());
+    }
+
+    SendCommand command(options, out, err);
+    SendOutcome outcome = command.send(destination, mail.text());
+    const QString reason = failureOf(outcome.record);
+    outcome.exitStatus = mailStatus(outcome.exitStatus);
+    return end(outcome, reason);
+}
+
+} // namespace kelvaro
