@@ -1,13 +1,42 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what building, running and testing Kelvaro needs on Debian 12.
+# Installs the Debian 12 packages that building and running Kelvaro need;
+# with --test also those that only its tests need. It never removes a
+# package: apt-get refuses (--no-remove) rather than take away a user's
+# software for a conflicting one. A package that conflicts with what many
+# machines already have (a mail server) is not listed here; .ci/run installs
+# it where nothing conflicts.
 set -euo pipefail
 
-packages=(
+# Building and running.
+build_and_run=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-serialport-dev libgl-dev libgmime-3.0-dev
-    fonts-ipafont-gothic fonts-noto-cjk
+    qt6-base-dev qt6-serialport-dev libgmime-3.0-dev
+    fonts-ipafont-gothic qt6-translations-l10n
 )
+# Only the tests (ctest).
+tests=(
+)
+
+usage()
+{
+    echo "usage: $0 [--test]"
+    echo "Installs what building and running Kelvaro need; --test adds what its tests need."
+}
+
+packages=("${build_and_run[@]}")
+case "${1:-}" in
+"") ;;
+--test) packages+=("${tests[@]}") ;;
+-h | --help)
+    usage
+    exit 0
+    ;;
+*)
+    usage >&2
+    exit 64
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -16,7 +45,14 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "$0: these packages are missing: ${missing[*]}" >&2
+        echo "$0: installing them needs root: run it as root (su -c $0), or install them yourself." >&2
+        exit 77
+    fi
+    sudo=(sudo)
+fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get install -y --no-install-recommends --no-remove "${missing[@]}"
