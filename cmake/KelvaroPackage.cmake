@@ -13,9 +13,10 @@ one telephone call as push-button (DTMF) digits.
 
 The package holds the program tonsend (compose a message of up to 20
 full-width characters, pick the message centre and the destination number,
-send), setpurge (deletes every stored setting after a confirmation) and
-modemsim, a simulated modem and message centre on a pseudo-terminal for
-trying the program without hardware. The program's texts are Japanese.]=])
+send), setpurge (deletes every stored setting after a confirmation),
+kelvaro-send (sends a message from a script or a mail system through the same
+call) and modemsim, a simulated modem and message centre on a pseudo-terminal
+for trying the program without hardware. The program's texts are Japanese.]=])
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -26,11 +27,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What no library link shows: the Japanese gothic font the windows ask for,
-# Qt's own Japanese texts (Yes/No, the text boxes' menus) and its platform
-# plugins.
+# What no library link shows: the Japanese gothic font the windows ask for
+# and Qt's own Japanese texts (Yes/No, the text boxes' menus).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-ipafont-gothic | fonts-japanese-gothic, qt6-translations-l10n, qt6-qpa-plugins")
+    "fonts-ipafont-gothic | fonts-japanese-gothic, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # The about box's system-information button starts the first of these found.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hardinfo | kinfocenter | gnome-system-monitor")
