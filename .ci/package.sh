@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Debian package: built with Debian's compiler flags in a build folder
+# of its own, checked by lintian, installed with apt-get, its desktop entry
+# and metainfo validated where they were installed, its programs run, then
+# purged (also when a check fails) and every file it had must be gone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export DEBIAN_FRONTEND=noninteractive
+
+# Debian's hardening and optimisation, as a package build gets them; CMake
+# reads no CPPFLAGS of its own.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+eval "$(dpkg-buildflags --export=sh)"
+export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DKELVARO_TESTS=OFF
+cmake --build build-deb
+(cd build-deb && cpack -G DEB)
+
+version=$(sed -n 's/^project(Kelvaro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+deb=build-deb/kelvaro_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { echo "package: $deb was not made" >&2; exit 1; }
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
+
+echo "--- lintian (errors fail; warnings and notes are listed)"
+lintian --fail-on error --display-info "$deb"
+
+echo "--- Depends"
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "$depends"
+for want in 'fonts-ipafont-gothic | fonts-japanese-gothic' qt6-translations-l10n \
+    'libqt6core6 ' 'libqt6widgets6 ' 'libqt6serialport6 ' 'libc6 '; do
+    grep -qF -- "$want" <<<"$depends" || { echo "package: Depends lacks $want" >&2; exit 1; }
+done
+
+# Every program in the package has its manual page.
+contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
+for program in $(sed -n 's|^\./usr/bin/\(..*\)$|\1|p' <<<"$contents"); do
+    grep -qx "\./usr/share/man/man1/$program\.1\.gz" <<<"$contents" ||
+        { echo "package: /usr/bin/$program has no manual page" >&2; exit 1; }
+done
+
+if dpkg-query -W -f='${Status}' kelvaro 2>/dev/null | grep -q 'install ok installed'; then
+    echo "package: kelvaro is installed already; purging it first"
+    apt-get purge -y kelvaro
+fi
+
+listed=$(mktemp)
+home=$(mktemp -d)
+purge()
+{
+    local status=$?
+    set +e
+    if dpkg-query -W -f='${Status}' kelvaro 2>/dev/null | grep -q 'install ok installed'; then
+        dpkg -L kelvaro > "$listed"
+        apt-get purge -y kelvaro
+    fi
+    # What the package had must be gone, but for folders other packages
+    # still own.
+    local path left=0
+    while read -r path; do
+        [ "$path" != /. ] || continue
+        [ -e "$path" ] || [ -L "$path" ] || continue
+        if [ -d "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then
+            continue
+        fi
+        echo "package: $path is left after the purge" >&2
+        left=1
+    done < "$listed"
+    if [ ! -s "$listed" ]; then
+        [ "$status" -ne 0 ] || { echo "package: nothing was installed" >&2; status=1; }
+    elif [ "$left" -ne 0 ]; then
+        status=1
+    else
+        echo "package: purged; nothing of its $(wc -l < "$listed") paths is left"
+    fi
+    rm -rf "$home" "$listed"
+    exit "$status"
+}
+trap purge EXIT
+
+apt-get install -y --no-install-recommends "./$deb"
+dpkg -L kelvaro > "$listed"
+
+app_id=$(sed -n 's/^set(KELVARO_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
+desktop-file-validate "/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
+[ -f "/usr/share/icons/hicolor/48x48/apps/$app_id.png" ]
+[ -f /usr/share/qt6/translations/qtbase_ja.qm ]
+
+modemsim --version
+
+# The installed tonsend starts and stays up without a display, with a
+# settings store of its own (its start-up writes the first-run values).
+mkdir -p "$home/config" "$home/data"
+XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data QT_QPA_PLATFORM=offscreen \
+    /usr/bin/tonsend </dev/null &
+app=$!
+sleep 3
+if ! kill -0 "$app" 2>/dev/null; then
+    wait "$app" || true
+    echo "package: the installed tonsend did not stay up" >&2
+    exit 1
+fi
+kill "$app"
+wait "$app" || true
+[ -s "$home/config/Pirouna.conf" ] ||
+    { echo "package: the installed tonsend wrote no settings" >&2; exit 1; }
+echo "package: the installed tonsend stayed up and wrote its first-run settings"
