@@ -16,6 +16,7 @@
 #include "state/SharedState.h"
 #include "ui/Boxes.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -440,11 +441,19 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(configHome.filePath(QStringLiteral("data"))));
     QCoreApplication app(argc, argv);
-    // --each: one line per reply, with the pause taken out of it. Whatever
-    // follows "--" goes to modemsim (fault rules, a reply delay).
-    const QStringList arguments = app.arguments();
-    const qsizetype split = arguments.indexOf(QStringLiteral("--"));
-    const QStringList own = split < 0 ? arguments : arguments.mid(0, split);
-    const QStringList sim = split < 0 ? QStringList() : arguments.mid(split + 1);
-    return kelvaro::run(own.contains(QStringLiteral("--each")), sim);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs one call of \"アイ１\" through the real serial port, timers and event loop on a "
+        "modemsim pseudo-terminal and prints what the sender costs and how promptly and "
+        "precisely it keys. Arguments after \"--\" go to modemsim (fault rules, a reply "
+        "delay)."));
+    parser.addHelpOption();
+    const QCommandLineOption each(QStringLiteral("each"),
+                                  QStringLiteral("One line per reply, with the pause taken out."));
+    parser.addOption(each);
+    parser.addPositionalArgument(QStringLiteral("modemsim"),
+                                 QStringLiteral("After \"--\": arguments for modemsim."),
+                                 QStringLiteral("[-- modemsim-arguments...]"));
+    parser.process(app);
+    return kelvaro::run(parser.isSet(each), parser.positionalArguments());
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KelvaroAppId.h"
+#include "KelvaroVersion.h"
 #include "app/Form1.h"
 #include "app/Tonsend.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "ui/AppIcon.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ProgramStart.h"
 
 #include <QApplication>
 
@@ -13,7 +15,14 @@ using namespace kelvaro;
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    const ProgramInfo program{
+        QStringLiteral("tonsend"), QStringLiteral(KELVARO_VERSION_STRING),
+        QStringLiteral("Kelvaro: sends a short message to a pager or cellular phone through a "
+                       "message centre, keyed into one telephone call by a modem.\n"
+                       "Any other argument is ignored.")};
+    if (const auto status = answerHelpOrVersion(argc, argv, program))
+        return *status;
+    const auto app = openDisplay(argc, argv, program);
     // The name, not a display name: Qt would add a display name to every
     // window title ("接続 — Kelvaro"), and the captions are fixed.
     QApplication::setApplicationName(QStringLiteral("Kelvaro"));
@@ -25,5 +34,5 @@ int main(int argc, char* argv[])
     MessageBoxes boxes;
     Tonsend windows(state, store, boxes);
     windows.mainWindow().show();
-    return app.exec();
+    return app->exec();
 }
