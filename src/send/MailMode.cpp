@@ -232,9 +232,24 @@ int MailMode::run(const SendOptions& given, QTextStream& out, QTextStream& err)
             mail.failure());
     }
 
-    SendCommand command(options, out, err);
-    SendOutcome outcome = command.send(destination, mail.text());
+    // The boxes' Japanese lines reach a mail system's report only as
+    // underscores (it passes ASCII alone); the record says in English what
+    // they say. kelvaro-send's own notes are passed on, but for the reason
+    // the record repeats.
+    QString said;
+    QTextStream sendErr(&said);
+    SendOutcome outcome;
+    {
+        SendCommand command(options, out, sendErr);
+        outcome = command.send(destination, mail.text());
+    }
+    sendErr.flush();
     const QString reason = failureOf(outcome.record);
+    const QString prefix = QStringLiteral("kelvaro-send: ");
+    for (const QString& line : said.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(prefix) && line != prefix + reason)
+            err << line << Qt::endl;
+    }
     outcome.exitStatus = mailStatus(outcome.exitStatus);
     return end(outcome, reason);
 }
