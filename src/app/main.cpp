@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
                        "Any other argument is ignored.")};
     if (const auto status = answerHelpOrVersion(argc, argv, program))
         return *status;
-    const auto app = openDisplay(argc, argv, program);
+    const auto app = startApplication(argc, argv, program);
     // The name, not a display name: Qt would add a display name to every
     // window title ("接続 — Kelvaro"), and the captions are fixed.
     QApplication::setApplicationName(QStringLiteral("Kelvaro"));

@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
                        "confirmation.\nAny other argument is ignored.")};
     if (const auto status = kelvaro::answerHelpOrVersion(argc, argv, program))
         return *status;
-    const auto app = kelvaro::openDisplay(argc, argv, program);
+    const auto app = kelvaro::startApplication(argc, argv, program);
     QApplication::setApplicationName(QStringLiteral("setpurge"));
     // Its boxes carry the program's icon and belong to its menu entry.
     QApplication::setWindowIcon(kelvaro::appIcon());

@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLibraryInfo>
 #include <QList>
 #include <QStringList>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -95,13 +97,24 @@ std::optional<int> answerHelpOrVersion(int argc, char* argv[], const ProgramInfo
     return std::nullopt;
 }
 
-std::unique_ptr<QApplication> openDisplay(int& argc, char* argv[], const ProgramInfo& program)
+void useJapaneseQtTexts(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+std::unique_ptr<QApplication> startApplication(int& argc, char* argv[], const ProgramInfo& program)
 {
     DisplayMessages::program = program.name;
     DisplayMessages::previous = qInstallMessageHandler(&DisplayMessages::handle);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(DisplayMessages::previous);
     DisplayMessages::replay();
+    useJapaneseQtTexts(*app);
     return app;
 }
 

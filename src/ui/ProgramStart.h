@@ -6,6 +6,7 @@
 #include <optional>
 
 class QApplication;
+class QCoreApplication;
 
 namespace kelvaro {
 
@@ -25,10 +26,16 @@ struct ProgramInfo
 // argument is left alone: the programs ignore it.
 std::optional<int> answerHelpOrVersion(int argc, char* argv[], const ProgramInfo& program);
 
-// The application with its display. When no platform plugin can start
-// (no X server or Wayland compositor, and no QT_QPA_PLATFORM), prints
-// "<name>: no display: <reason>" on standard error and ends the program
-// with status 1.
-std::unique_ptr<QApplication> openDisplay(int& argc, char* argv[], const ProgramInfo& program);
+// The application with its display and Qt's own texts in Japanese. When no
+// platform plugin can start (no X server or Wayland compositor, and no
+// QT_QPA_PLATFORM), prints "<name>: no display: <reason>" on standard error
+// and ends the program with status 1.
+std::unique_ptr<QApplication> startApplication(int& argc, char* argv[], const ProgramInfo& program);
+
+// Qt's own texts (the standard buttons はい(&Y), いいえ(&N), キャンセル, the
+// line edits' menus) in Japanese, as every text of the programs is, from
+// Qt's translations folder (qtbase_ja); left in English when that is not
+// installed.
+void useJapaneseQtTexts(QCoreApplication& app);
 
 } // namespace kelvaro
