@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -45,6 +46,8 @@ private slots:
     void initTestCase() { useJapaneseQtTexts(*QCoreApplication::instance()); }
     void japaneseButtons_data();
     void japaneseButtons();
+    void wholeTitleFits_data();
+    void wholeTitleFits();
 };
 
 void TestMessageBoxes::japaneseButtons_data()
@@ -93,6 +96,42 @@ void TestMessageBoxes::japaneseButtons()
     texts.sort();
     QCOMPARE(shown, texts);
     QCOMPARE(got, answer);
+}
+
+void TestMessageBoxes::wholeTitleFits_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    // clang-format off
+    QTest::newRow("modem test failed") << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep." << "ﾓﾃﾞﾑﾁｪｯｸに失敗しました．";
+    QTest::newRow("connect step 2")    << "ｴﾗｰ名：Can't Send AT of 2nd ConnectStep."   << "失敗";
+    QTest::newRow("line kind's name")  << "汎用デジタルカード（音声モード未対応）"      << "待ち時間を既定値に戻しますか？";
+    // clang-format on
+}
+
+void TestMessageBoxes::wholeTitleFits()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    int width = 0;
+    int needed = 0;
+    whenBoxIsUp([&](QMessageBox& box) {
+        width = box.width();
+        // The title as a title bar draws it (bold), beside a close, a
+        // maximise and a minimise button about as wide as the bar is high.
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        needed = QFontMetrics(font).horizontalAdvance(title) +
+                 3 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    MessageBoxes boxes;
+    boxes.show(title, text, BoxIcon::Exclamation, BoxButtons::Ok);
+
+    QVERIFY(needed > 0);
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
 }
 
 QTEST_MAIN(TestMessageBoxes)
