@@ -246,6 +246,7 @@ check "the call reached 0312345678" grep -q '"destination":"0312345678"' "$recor
 check "the message was keyed once" equal "$(complete_calls "$records" 'ＷＥＢ０１　ＤＯＷＮ')" 1
 first_id=$(newest_queue_id)
 check "Postfix logged the delivery" wait_for 10 logged "$first_id: to=<0312345678@pager.test>.*status=sent"
+grep "$first_id: to=<0312345678@pager.test>.*status=sent" "$maillog" | sed 's/^/    /'
 say "1: paged in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }') s from sendmail to the simulator's record"
 
 # 2. NO CARRIER on the first call: deferred, then delivered once on a flush.
