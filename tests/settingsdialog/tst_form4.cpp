@@ -642,15 +642,20 @@ void TestForm4::captionsFontsAndTabOrder()
 
     const QStringList order{"PortNumber",  "DialKind",   "OutSideCall", "ISDN",       "AddAT[0]",
                             "Command2[0]", "AddAT[1]",   "Command2[1]", "Section[1]", "Section[2]",
-                            "Section[3]",  "Section[4]", "Section[5]",  "Command1",   "PortDevice"};
+                            "Section[3]",  "Section[4]", "Section[5]",  "PortDevice", "Command1"};
     QWidget* widget = f.control<QWidget>("PortNumber");
+    // An editable list and its line edit are one stop.
+    const auto stop = [](QWidget* w) {
+        return w->parentWidget()->objectName() == QLatin1String("PortDevice") ? w->parentWidget()
+                                                                              : w;
+    };
     for (qsizetype i = 1; i < order.size(); ++i) {
-        widget = widget->nextInFocusChain();
-        while (widget->focusPolicy() == Qt::NoFocus || !widget->isEnabled())
+        QWidget* previous = widget;
+        do
             widget = widget->nextInFocusChain();
-        // An editable list passes the focus on to its line edit.
-        if (widget->parentWidget()->objectName() == QLatin1String("PortDevice"))
-            widget = widget->parentWidget();
+        while (widget->focusPolicy() == Qt::NoFocus || !widget->isEnabled() ||
+               stop(widget) == previous);
+        widget = stop(widget);
         QCOMPARE(widget->objectName(), order[i]);
     }
 
@@ -672,11 +677,15 @@ void TestForm4::captionsFontsAndTabOrder()
     QCOMPARE(f.control<QPushButton>("Command1")->text(), QStringLiteral("戻る(&B)"));
     QCOMPARE(f.control<QPushButton>("Command2[1]")->text(), QStringLiteral("クリア(&D)"));
     QCOMPARE(f.isdn()->text(), QStringLiteral(" ＃ を付加して発信"));
-    // Every control lies inside the window.
+    // Every control lies inside the window, and the back button below all
+    // of them.
+    const auto* back = f.control<QWidget>("Command1");
     for (QWidget* child : dialog.findChildren<QWidget*>()) {
         if (!child->isWindow() && child->isVisible()) {
             const QRect inWindow(child->mapTo(&dialog, QPoint(0, 0)), child->size());
             QVERIFY2(dialog.rect().contains(inWindow), qPrintable(child->objectName()));
+            if (child != back && child->parentWidget() == &dialog)
+                QVERIFY2(inWindow.bottom() < back->y(), qPrintable(child->objectName()));
         }
     }
 }

@@ -30,7 +30,8 @@ namespace kelvaro {
 
 namespace {
 
-// The client area; the row of the port's device lies below the back button.
+// The client area, with the row of the port's device between the wait times
+// and the back button.
 constexpr int kClientWidth = 6375;
 constexpr int kClientHeight = 6255;
 
@@ -168,14 +169,9 @@ void Form4::createControls()
         placeInTwips(m_label2[i], 600, 360, 375, 255);
     }
 
-    m_command1 = new QPushButton(QStringLiteral("戻る(&B)"), this);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setAutoDefault(false);
-    placeInTwips(m_command1, 2280, 4920, 1815, 375);
-
     m_deviceFrame =
         makeFrame(this, QStringLiteral("DeviceFrame"), QStringLiteral("通信ポートの装置"));
-    placeInTwips(m_deviceFrame, 120, 5400, 6135, 735);
+    placeInTwips(m_deviceFrame, 120, 4800, 6135, 735);
     m_devicePort = makeLabel(m_deviceFrame, QStringLiteral("DevicePort"), QString());
     m_devicePort->setFont(gothicFont(12));
     placeInTwips(m_devicePort, 120, 300, 735, 255);
@@ -193,6 +189,12 @@ void Form4::createControls()
     m_portDevice->addItems(devices);
     m_portDevice->setEnabled(false); // until a port is chosen
     placeInTwips(m_portDevice, 840, 240, 5175, 360);
+
+    // The back button stays the last control, at the bottom.
+    m_command1 = new QPushButton(QStringLiteral("戻る(&B)"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setAutoDefault(false);
+    placeInTwips(m_command1, 2280, 5760, 1815, 375);
 
     connect(m_portNumber, &QComboBox::currentIndexChanged, this, &Form4::PortNumber_Click);
     connect(m_dialKind, &QComboBox::currentIndexChanged, this, &Form4::DialKind_Click);
@@ -213,7 +215,7 @@ void Form4::arrangeTabOrder()
     const QList<QWidget*> order{m_portNumber, m_dialKind,    m_outSideCall, m_isdn,
                                 m_addAT[0],   m_command2[0], m_addAT[1],    m_command2[1],
                                 m_section[1], m_section[2],  m_section[3],  m_section[4],
-                                m_section[5], m_command1,    m_portDevice};
+                                m_section[5], m_portDevice,  m_command1};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
