@@ -25,7 +25,8 @@ int storedPort(const SettingsStore& store)
 
 } // namespace
 
-bool writeOptionSettings(SettingsStore& store, const SendOptions& options, QString* reason)
+OptionWrite writeOptionSettings(SettingsStore& store, const SendOptions& options,
+                                OptionTarget target, QString* reason)
 {
     bool ok = true;
     auto write = [&](const SettingKey& key, const QString& value) {
@@ -38,15 +39,18 @@ bool writeOptionSettings(SettingsStore& store, const SendOptions& options, QStri
         write(settingKeys::portNumber, QString::number(*options.port));
     if (options.device) {
         const int port = options.port ? *options.port : storedPort(store);
-        if (port < 1 || port > settingKeys::kPortCount) {
+        const bool listed = port >= 1 && port <= settingKeys::kPortCount;
+        if (target == OptionTarget::Saved && !listed) {
             if (reason)
                 *reason = QStringLiteral("the stored port is not one of COM1 to COM%1, so the "
                                          "device belongs to no port; give --port as well")
                               .arg(settingKeys::kPortCount);
-            return false;
+            return OptionWrite::DeviceWithoutPort;
         }
-        writePortDevicePath(store, port, *options.device);
-        ok = ok && store.lastWriteOk();
+        if (port >= 1) {
+            writePortDevicePath(store, port, *options.device);
+            ok = ok && store.lastWriteOk();
+        }
     }
     if (options.lineKind) {
         write(settingKeys::lineKind, QString::number(*options.lineKind));
@@ -55,9 +59,11 @@ bool writeOptionSettings(SettingsStore& store, const SendOptions& options, QStri
     if (options.waits)
         for (int n = 1; n <= settingKeys::kWaitTimes; ++n)
             write(settingKeys::waitTime(n), (*options.waits)[static_cast<size_t>(n - 1)]);
-    if (!ok && reason)
+    if (ok)
+        return OptionWrite::Written;
+    if (reason)
         *reason = QStringLiteral("the settings store cannot be written: ") + store.location();
-    return ok;
+    return OptionWrite::NotWritten;
 }
 
 } // namespace kelvaro

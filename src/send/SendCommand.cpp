@@ -159,11 +159,8 @@ bool SendCommand::prepareStores(SendOutcome& outcome)
             return false;
         }
     }
-    QString reason;
-    if (m_options.save && !writeOptionSettings(*m_store, m_options, &reason)) {
-        finish(outcome, exitstatus::kConfig, QStringLiteral("store-unusable"), reason);
+    if (m_options.save && !writeOptions(*m_store, OptionTarget::Saved, outcome))
         return false;
-    }
 
     // The settings of this run go into a copy, so the store keeps its own.
     m_scratch = std::make_unique<QTemporaryDir>();
@@ -184,11 +181,24 @@ bool SendCommand::prepareStores(SendOutcome& outcome)
     }
     m_runStore = std::make_unique<SettingsStore>(copy);
     prepareFirstRunSettings(*m_runStore);
-    if (!writeOptionSettings(*m_runStore, m_options, &reason)) {
-        finish(outcome, exitstatus::kConfig, QStringLiteral("store-unusable"), reason);
+    return writeOptions(*m_runStore, OptionTarget::ThisRun, outcome);
+}
+
+bool SendCommand::writeOptions(SettingsStore& store, OptionTarget target, SendOutcome& outcome)
+{
+    QString reason;
+    switch (writeOptionSettings(store, m_options, target, &reason)) {
+    case OptionWrite::Written:
+        return true;
+    case OptionWrite::DeviceWithoutPort:
+        outcome.record.refusal = QStringLiteral("port");
+        finish(outcome, exitstatus::kConfig, QStringLiteral("refused"), reason);
         return false;
+    case OptionWrite::NotWritten:
+        break;
     }
-    return true;
+    finish(outcome, exitstatus::kConfig, QStringLiteral("store-unusable"), reason);
+    return false;
 }
 
 SendOutcome SendCommand::saveOnly()
