@@ -5,6 +5,8 @@
 #include "message/CodeTable.h"
 #include "send/TextConversion.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kelvaro;
@@ -20,6 +22,7 @@ private slots:
     void tableCharactersStay();
     void refusedCharacterIsFoundInTheInput_data();
     void refusedCharacterIsFoundInTheInput();
+    void manualShowsTheTable();
 };
 
 void TestTextConversion::convert_data()
@@ -103,6 +106,65 @@ void TestTextConversion::refusedCharacterIsFoundInTheInput()
     const qsizetype source = result.source.at(convertedIndex);
     QCOMPARE(TextConversion::characterAt(text, source), character);
     QCOMPARE(TextConversion::positionOf(text, source), qsizetype(position));
+}
+
+namespace {
+
+// The few escapes the manual's table uses, back to their characters.
+QString unescaped(QString cell)
+{
+    static const QRegularExpression named(QStringLiteral("\\\\\\[u([0-9A-F]{4})\\]"));
+    QRegularExpressionMatch match;
+    while ((match = named.match(cell)).hasMatch())
+        cell.replace(match.capturedStart(), match.capturedLength(),
+                     QChar(match.captured(1).toUShort(nullptr, 16)));
+    cell.replace(QStringLiteral("\\e"), QStringLiteral("\\"))
+        .replace(QStringLiteral("\\-"), QStringLiteral("-"))
+        .replace(QStringLiteral("\\(dq"), QStringLiteral("\""))
+        .replace(QStringLiteral("\\(aq"), QStringLiteral("'"))
+        .replace(QStringLiteral("\\ "), QStringLiteral(" "));
+    // A dotted circle only carries a combining mark on the page.
+    return cell.remove(QChar(0x25CC));
+}
+
+} // namespace
+
+void TestTextConversion::manualShowsTheTable()
+{
+    QFile page(QStringLiteral(KELVARO_MAN_PAGE));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(page.readAll()).split(u'\n');
+    qsizetype i =
+        lines.indexOf(QStringLiteral(".\\\" conversion table: each character of the second "
+                                     "column becomes the"));
+    QVERIFY(i >= 0);
+    i = lines.indexOf(QStringLiteral(".TS"), i);
+    QVERIFY(i >= 0);
+    while (i < lines.size() && !lines[i].endsWith(u'.'))
+        ++i;
+    i += 3; // the format's last line, the heading and its rule
+
+    struct Shown
+    {
+        QString what, from, to;
+    };
+    QList<Shown> shown;
+    for (; i < lines.size() && lines[i] != u".TE"; ++i) {
+        const QStringList cells = lines[i].split(u'|');
+        QCOMPARE(cells.size(), 3);
+        if (!cells[0].isEmpty() || shown.isEmpty())
+            shown.append({unescaped(cells[0]), {}, {}});
+        shown.last().from += unescaped(cells[1]);
+        shown.last().to += unescaped(cells[2]);
+    }
+
+    const QList<TextConversion::Row>& table = TextConversion::table();
+    QCOMPARE(shown.size(), table.size());
+    for (qsizetype k = 0; k < table.size(); ++k) {
+        QCOMPARE(shown[k].what, table[k].what.toString());
+        QCOMPARE(shown[k].from, table[k].from.toString());
+        QCOMPARE(shown[k].to, table[k].to.toString());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextConversion)
