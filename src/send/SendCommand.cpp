@@ -82,6 +82,10 @@ QString refusalName(SendRequest::Refusal refusal)
         return QStringLiteral("line-kind");
     case SendRequest::Refusal::WaitTime:
         return QStringLiteral("wait-time");
+    case SendRequest::Refusal::BadOutsideNumber:
+        return QStringLiteral("outside-number");
+    case SendRequest::Refusal::BadAdditionalCommand:
+        return QStringLiteral("additional-command");
     default:
         break;
     }

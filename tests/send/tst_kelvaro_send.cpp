@@ -345,6 +345,8 @@ void TestKelvaroSend::exitStatus_data()
     QTest::newRow("empty message")             << to + QStringList{""}        << none << "" << 65 << "refused" << "empty" << false;
     QTest::newRow("empty number")              << QStringList{"--to", "", "x"} << none << "" << 65 << "refused" << "" << false;
     QTest::newRow("control character in number") << QStringList{"--to", "0312\rATZ", "x"} << none << "" << 65 << "refused" << "" << false;
+    QTest::newRow("number with ;")             << QStringList{"--to", "0312;ATZ", "x"} << none << "" << 65 << "refused" << "" << false;
+    QTest::newRow("full-width number")         << QStringList{"--to", "０３１２", "x"} << none << "" << 65 << "refused" << "" << false;
     QTest::newRow("bad option value")          << to + QStringList{"--line-kind", "7", "x"} << none << "" << 64 << "usage" << "--line-kind 7" << false;
     QTest::newRow("no such device")            << to + QStringList{"--device", "/dev/kelvaro-none", "x"} << none << "" << 69 << "port-failure" << "8002" << false;
     QTest::newRow("NO CARRIER at the dial")    << to + QStringList{"x"} << QStringList{"--fault", "no-carrier:ATDT030*"} << "" << 75 << "step-failed" << "dial-centre" << true;
@@ -354,6 +356,8 @@ void TestKelvaroSend::exitStatus_data()
     QTest::newRow("stored wait time refused")  << to + QStringList{"x"} << none << "empty wait 3" << 78 << "refused" << "" << false;
     QTest::newRow("stored port refused")       << to + QStringList{"x"} << none << "port 0" << 78 << "refused" << "" << false;
     QTest::newRow("device, stored port refused") << to + QStringList{"--device", "/dev/null", "x"} << none << "port 0" << 78 << "refused" << "" << false;
+    QTest::newRow("stored outside number")     << to + QStringList{"x"} << none << "outside with CR" << 78 << "refused" << "" << false;
+    QTest::newRow("stored additional command") << to + QStringList{"x"} << none << "AT0 with CR" << 78 << "refused" << "" << false;
     QTest::newRow("store is a folder")         << to + QStringList{"x"} << none << "folder" << 78 << "store-unusable" << "not a regular file" << false;
     QTest::newRow("sent, log not written")     << to + QStringList{"x"} << none << "log is a folder" << 0 << "sent" << "" << true;
     // clang-format on
@@ -380,6 +384,10 @@ void TestKelvaroSend::exitStatus()
         SettingsStore(storePath()).WriteSetting(settingKeys::waitTime(3), QString());
     } else if (store == u"port 0") {
         SettingsStore(storePath()).WriteSetting(settingKeys::portNumber, "0");
+    } else if (store == u"outside with CR") {
+        SettingsStore(storePath()).WriteSetting(settingKeys::outsideNumber, "0\rATZ\r");
+    } else if (store == u"AT0 with CR") {
+        SettingsStore(storePath()).WriteSetting(settingKeys::additionalCommand(0), "S0=0\rATH1");
     } else if (store == u"folder") {
         QVERIFY(QFile::remove(storePath()));
         QVERIFY(QDir().mkpath(storePath()));
