@@ -3,6 +3,7 @@
 // modemsim pseudo-terminal, with every wait time 1 s and a tone line.
 // Prints what the sender costs and how promptly and precisely it keys.
 
+#include "SendCommandBench.h"
 #include "call/CallView.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
@@ -455,5 +456,8 @@ int main(int argc, char* argv[])
                                  QStringLiteral("After \"--\": arguments for modemsim."),
                                  QStringLiteral("[-- modemsim-arguments...]"));
     parser.process(app);
-    return kelvaro::run(parser.isSet(each), parser.positionalArguments());
+    const int call = kelvaro::run(parser.isSet(each), parser.positionalArguments());
+    // kelvaro-send's start and overhead, in runs of its own.
+    const int send = call == 0 ? kelvaro::measureSendCommand(3, parser.positionalArguments()) : 0;
+    return call != 0 ? call : send;
 }

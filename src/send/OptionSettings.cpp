@@ -4,20 +4,17 @@
 #include "send/SendOptions.h"
 #include "settings/CodedError.h"
 #include "settings/NumberConversion.h"
-#include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
-#include "settings/SettingsStore.h"
 
 namespace kelvaro {
 
 namespace {
 
-// The port a call would open: the call settings read it with "1" for a
-// missing key.
-int storedPort(const SettingsStore& store)
+// The port a call would open from the stored text.
+int portNumber(const QString& stored)
 {
     try {
-        return toInt16(store.ReadSetting(settingKeys::portNumber, QStringLiteral("1")));
+        return toInt16(stored);
     } catch (const CodedError&) {
         return 0;
     }
@@ -25,20 +22,12 @@ int storedPort(const SettingsStore& store)
 
 } // namespace
 
-OptionWrite writeOptionSettings(SettingsStore& store, const SendOptions& options,
-                                OptionTarget target, QString* reason)
+OptionWrite writeOptionSettings(const SendOptions& options, OptionTarget target,
+                                const QString& storedPort, const SettingWriter& write,
+                                QString* reason)
 {
-    bool ok = true;
-    auto write = [&](const SettingKey& key, const QString& value) {
-        store.WriteSetting(key, value);
-        ok = ok && store.lastWriteOk();
-    };
-    if (options.centre)
-        write(settingKeys::centrePosition, QString::number(*options.centre));
-    if (options.port)
-        write(settingKeys::portNumber, QString::number(*options.port));
     if (options.device) {
-        const int port = options.port ? *options.port : storedPort(store);
+        const int port = options.port ? *options.port : portNumber(storedPort);
         const bool listed = port >= 1 && port <= settingKeys::kPortCount;
         if (target == OptionTarget::Saved && !listed) {
             if (reason)
@@ -47,11 +36,13 @@ OptionWrite writeOptionSettings(SettingsStore& store, const SendOptions& options
                               .arg(settingKeys::kPortCount);
             return OptionWrite::DeviceWithoutPort;
         }
-        if (port >= 1) {
-            writePortDevicePath(store, port, *options.device);
-            ok = ok && store.lastWriteOk();
-        }
+        if (port >= 1)
+            write(settingKeys::portDevice(port), *options.device);
     }
+    if (options.centre)
+        write(settingKeys::centrePosition, QString::number(*options.centre));
+    if (options.port)
+        write(settingKeys::portNumber, QString::number(*options.port));
     if (options.lineKind) {
         write(settingKeys::lineKind, QString::number(*options.lineKind));
         write(settingKeys::lineKindName, lineKindNames().at(*options.lineKind));
@@ -59,11 +50,7 @@ OptionWrite writeOptionSettings(SettingsStore& store, const SendOptions& options
     if (options.waits)
         for (int n = 1; n <= settingKeys::kWaitTimes; ++n)
             write(settingKeys::waitTime(n), (*options.waits)[static_cast<size_t>(n - 1)]);
-    if (ok)
-        return OptionWrite::Written;
-    if (reason)
-        *reason = QStringLiteral("the settings store cannot be written: ") + store.location();
-    return OptionWrite::NotWritten;
+    return OptionWrite::Written;
 }
 
 } // namespace kelvaro

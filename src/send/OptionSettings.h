@@ -2,25 +2,30 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace kelvaro {
 
-class SettingsStore;
 struct SendOptions;
+struct SettingKey;
 
 // Writes the settings the command line gives (centre, port, device, line
-// kind with its name, wait times) into a store, as the settings dialog
-// and the main window write them. Used for the store copy of one run and
-// for --save alike. For one run, a device goes to whatever port the store
-// names (a port the send request refuses gets none, and the request then
-// says so); a saved device needs one of COM1 to COM8.
+// kind with its name, wait times) as the settings dialog and the main
+// window write them, through the given writer: the store itself for
+// --save, one batch onto the store's private copy for a single run.
+//
+// A device goes to the port given, or else to the stored one. For one run
+// any port the store names will do (a port the send request refuses gets
+// none, and the request then says so); a saved device needs one of COM1
+// to COM8.
 enum class OptionTarget { ThisRun, Saved };
 enum class OptionWrite {
     Written,
-    DeviceWithoutPort, // --device without --port, and the stored port is none of COM1..COM8
-    NotWritten,        // a write did not reach the store
+    DeviceWithoutPort, // a saved device, and the port is none of COM1..COM8
 };
-OptionWrite writeOptionSettings(SettingsStore& store, const SendOptions& options,
-                                OptionTarget target, QString* reason);
+using SettingWriter = std::function<void(const SettingKey& key, const QString& value)>;
+OptionWrite writeOptionSettings(const SendOptions& options, OptionTarget target,
+                                const QString& storedPort, const SettingWriter& write,
+                                QString* reason);
 
 } // namespace kelvaro

@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -163,7 +164,7 @@ bool SendCommand::prepareStores(SendOutcome& outcome)
             return false;
         }
     }
-    if (m_options.save && !writeOptions(*m_store, OptionTarget::Saved, outcome))
+    if (m_options.save && !saveOptions(outcome))
         return false;
 
     // The settings of this run go into a copy, so the store keeps its own.
@@ -183,26 +184,57 @@ bool SendCommand::prepareStores(SendOutcome& outcome)
         // A read-only store gives a read-only copy.
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     }
+    if (!writeRunOptions(copy, outcome))
+        return false;
     m_runStore = std::make_unique<SettingsStore>(copy);
+    // The store itself is prepared already, unless this is a dry run.
     prepareFirstRunSettings(*m_runStore);
-    return writeOptions(*m_runStore, OptionTarget::ThisRun, outcome);
+    return true;
 }
 
-bool SendCommand::writeOptions(SettingsStore& store, OptionTarget target, SendOutcome& outcome)
+bool SendCommand::saveOptions(SendOutcome& outcome)
 {
+    bool written = true;
+    const SettingWriter write = [&](const SettingKey& key, const QString& value) {
+        m_store->WriteSetting(key, value);
+        written = written && m_store->lastWriteOk();
+    };
     QString reason;
-    switch (writeOptionSettings(store, m_options, target, &reason)) {
-    case OptionWrite::Written:
-        return true;
-    case OptionWrite::DeviceWithoutPort:
+    const QString port = m_store->ReadSetting(settingKeys::portNumber, QStringLiteral("1"));
+    if (writeOptionSettings(m_options, OptionTarget::Saved, port, write, &reason) ==
+        OptionWrite::DeviceWithoutPort) {
         outcome.record.refusal = QStringLiteral("port");
         finish(outcome, exitstatus::kConfig, QStringLiteral("refused"), reason);
         return false;
-    case OptionWrite::NotWritten:
-        break;
     }
-    finish(outcome, exitstatus::kConfig, QStringLiteral("store-unusable"), reason);
-    return false;
+    if (!written) {
+        finish(outcome, exitstatus::kConfig, QStringLiteral("store-unusable"),
+               QStringLiteral("the settings store cannot be written: ") + m_store->location());
+        return false;
+    }
+    return true;
+}
+
+bool SendCommand::writeRunOptions(const QString& copy, SendOutcome& outcome)
+{
+    // The copy is this run's alone: one write for all its options, rather
+    // than the store's write-through for each.
+    QSettings settings(copy, QSettings::IniFormat);
+    const auto address = [](const SettingKey& key) { return key.section + u'/' + key.key; };
+    const QString port =
+        settings.value(address(settingKeys::portNumber), QStringLiteral("1")).toString();
+    const SettingWriter write = [&](const SettingKey& key, const QString& value) {
+        settings.setValue(address(key), value);
+    };
+    QString reason;
+    writeOptionSettings(m_options, OptionTarget::ThisRun, port, write, &reason);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        finish(outcome, exitstatus::kSoftware, QStringLiteral("not-run"),
+               QStringLiteral("the settings of this run cannot be written: ") + copy);
+        return false;
+    }
+    return true;
 }
 
 SendOutcome SendCommand::saveOnly()

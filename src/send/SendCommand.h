@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "send/OptionSettings.h"
 #include "send/SendOptions.h"
 #include "send/SendRecord.h"
 
@@ -47,7 +46,8 @@ public:
 
 private:
     bool prepareStores(SendOutcome& outcome);
-    bool writeOptions(SettingsStore& store, OptionTarget target, SendOutcome& outcome);
+    bool saveOptions(SendOutcome& outcome);
+    bool writeRunOptions(const QString& copy, SendOutcome& outcome);
     void finish(SendOutcome& outcome, int exitStatus, const QString& outcomeName,
                 const QString& error = QString());
     void note(const QString& line);
