@@ -446,8 +446,9 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Runs one call of \"アイ１\" through the real serial port, timers and event loop on a "
         "modemsim pseudo-terminal and prints what the sender costs and how promptly and "
-        "precisely it keys. Arguments after \"--\" go to modemsim (fault rules, a reply "
-        "delay)."));
+        "precisely it keys; then runs kelvaro-send on it and prints the time from its start "
+        "to its first AT and what it adds to the call's waits. Arguments after \"--\" go to "
+        "modemsim (fault rules, a reply delay)."));
     parser.addHelpOption();
     const QCommandLineOption each(QStringLiteral("each"),
                                   QStringLiteral("One line per reply, with the pause taken out."));
