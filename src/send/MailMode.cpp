@@ -168,11 +168,23 @@ int MailMode::usageStatus(const QStringList& arguments, int status)
 
 bool MailMode::isOn() const
 {
-    return m_parser.isSet(m_mail);
+    return m_parser.isSet(m_mail) || m_parser.isSet(m_sender) || m_parser.isSet(m_queueId) ||
+           m_parser.isSet(m_allow);
 }
 
 int MailMode::run(const SendOptions& given, QTextStream& out, QTextStream& err)
 {
+    if (!m_parser.isSet(m_mail)) {
+        err << QStringLiteral("kelvaro-send: --sender, --queue-id and --allow go with --mail")
+            << Qt::endl
+            << QStringLiteral("Try 'kelvaro-send --help'.") << Qt::endl;
+        SendOutcome outcome;
+        outcome.exitStatus = exitstatus::kUsage;
+        outcome.record.exitStatus = exitstatus::kUsage;
+        outcome.record.outcome = QStringLiteral("usage");
+        outcome.record.error = QStringLiteral("--sender, --queue-id and --allow go with --mail");
+        return endRun(given, outcome, out);
+    }
     SendOptions options = given;
     // The mail system puts what the command prints into its log and its
     // reports; status texts would bury the reason there.
@@ -191,6 +203,8 @@ int MailMode::run(const SendOptions& given, QTextStream& out, QTextStream& err)
         record.reason = outcome.signal != 0
                             ? QStringLiteral("interrupted by signal %1").arg(outcome.signal)
                             : reason;
+        if (options.dryRun && status == exitstatus::kSent)
+            record.reason = QStringLiteral("dry run: nothing was sent");
         record.connectTime = outcome.record.call.connectTime;
         record.mayHaveArrived = status != exitstatus::kSent && outcome.record.call.messageKeyed;
         err << QStringLiteral("kelvaro-send: ") << record.text() << Qt::endl;

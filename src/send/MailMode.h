@@ -34,10 +34,12 @@ public:
     // fixed.
     static int usageStatus(const QStringList& arguments, int status);
 
-    // After the parse: --mail was given.
+    // After the parse: --mail or one of its options was given, so run()
+    // takes the run over.
     bool isOn() const;
     // Pages for the mail on standard input; returns the exit status, or dies
-    // by the signal that interrupted the call.
+    // by the signal that interrupted the call. An option of the mail mode
+    // without --mail is a usage error.
     int run(const SendOptions& options, QTextStream& out, QTextStream& err);
 
 private:

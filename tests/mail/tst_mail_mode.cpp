@@ -151,6 +151,7 @@ private slots:
     void page_data();
     void page();
     void refusedStoredSettingIsTriedAgain();
+    void mailOptionsNeedMail();
     void recordGoesToTheMailLog();
 };
 
@@ -276,6 +277,18 @@ void TestMailMode::refusedStoredSettingIsTriedAgain()
     QCOMPARE(run.exitCode, kTryLater);
     QVERIFY2(run.err.contains("outcome=deferred (refused (wait-time): "), run.err.constData());
     QVERIFY(!simulator.wasOpened());
+}
+
+void TestMailMode::mailOptionsNeedMail()
+{
+    QTemporaryDir folder;
+    const Gateway gateway(folder.path());
+    const Run run = gateway.run({QStringLiteral("--to"), QStringLiteral("0312345678"),
+                                 QStringLiteral("--sender"), QStringLiteral("ops@example.org"),
+                                 QStringLiteral("TEST")});
+    QCOMPARE(run.exitCode, 64);
+    QVERIFY2(run.err.contains("--sender, --queue-id and --allow go with --mail"),
+             run.err.constData());
 }
 
 void TestMailMode::recordGoesToTheMailLog()
