@@ -45,7 +45,8 @@ double leadingNumber(const QString& text)
         return 0.0;
     bool ok = false;
     const double value = number.toDouble(&ok);
-    return ok ? value : 0.0;
+    // Too many digits for a double: Qt gives an infinity, which must overflow, not become 0.
+    return ok || std::isinf(value) ? value : 0.0;
 }
 
 qint16 toInt16(const QString& text)

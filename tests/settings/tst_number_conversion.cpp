@@ -64,6 +64,8 @@ void TestNumberConversion::outOfRange_data()
     QTest::newRow("-32769") << "-32769";
     QTest::newRow("rounds out of range") << "32767.5";
     QTest::newRow("huge") << "99999999999999999999999";
+    QTest::newRow("309 digits, past a double") << QString(309, u'9');
+    QTest::newRow("309 digits, negative") << QStringLiteral("-") + QString(309, u'9');
 }
 
 void TestNumberConversion::outOfRange()
