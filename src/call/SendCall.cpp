@@ -16,6 +16,7 @@
 #include "ui/Boxes.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace kelvaro {
@@ -571,7 +572,8 @@ void SendCall::handleFailure(int code, const QString& detail)
     // The device and the system's reason, under the box's own text.
     const QString detailLine = detail.isEmpty() ? QString() : kCr + detail;
     if (!detail.isEmpty() && m_portDetailToStderr) {
-        const QString program = QCoreApplication::applicationName();
+        // "tonsend: /dev/ttyS0: Permission denied", as command-line tools say it.
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         std::fprintf(
             stderr, "%s\n",
             qUtf8Printable(program.isEmpty() ? detail : program + QStringLiteral(": ") + detail));

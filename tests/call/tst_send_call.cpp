@@ -1221,9 +1221,8 @@ void TestSendCall::portFailureDetails()
     QCOMPARE(f.boxes.texts(), QStringList{text});
     QCOMPARE(f.call->result().errorCode, code);
     QCOMPARE(f.call->result().errorDetail, detail);
-    QCOMPARE(err, toStderr && !detail.isEmpty()
-                      ? QCoreApplication::applicationName() + QStringLiteral(": ") + detail + u'\n'
-                      : QString());
+    QCOMPARE(err, toStderr && !detail.isEmpty() ? QStringLiteral("tst_send_call: ") + detail + u'\n'
+                                                : QString());
     checkEnded(f);
 }
 
