@@ -89,7 +89,13 @@ appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 [ -f "/usr/share/icons/hicolor/48x48/apps/$app_id.png" ]
 [ -f /usr/share/qt6/translations/qtbase_ja.qm ]
 
-modemsim --version
+# Every installed program tells its version without a display.
+for program in tonsend setpurge modemsim kelvaro-send; do
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY "/usr/bin/$program" --version </dev/null)
+    [ "$said" = "$program $version" ] ||
+        { echo "package: /usr/bin/$program --version says \"$said\"" >&2; exit 1; }
+    echo "$said"
+done
 
 # The installed tonsend starts and stays up without a display, with a
 # settings store of its own (its start-up writes the first-run values).
