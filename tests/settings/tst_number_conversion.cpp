@@ -48,6 +48,10 @@ void TestNumberConversion::toInt16_data()
     QTest::newRow("largest") << "32767" << 32767;
     QTest::newRow("smallest") << "-32768" << -32768;
     QTest::newRow("rounds into range") << "32767.4" << 32767;
+    // Long texts that are small numbers all the same.
+    QTest::newRow("400 leading zeros") << QString(400, u'0') + u'5' << 5;
+    QTest::newRow("400 decimals") << QStringLiteral("2.5") + QString(400, u'0') << 2;
+    QTest::newRow("below the smallest double") << u'.' + QString(400, u'0') + u'7' << 0;
 }
 
 void TestNumberConversion::toInt16()
@@ -66,6 +70,8 @@ void TestNumberConversion::outOfRange_data()
     QTest::newRow("huge") << "99999999999999999999999";
     QTest::newRow("309 digits, past a double") << QString(309, u'9');
     QTest::newRow("309 digits, negative") << QStringLiteral("-") + QString(309, u'9');
+    QTest::newRow("309 digits, a one and zeros") << u'1' + QString(308, u'0');
+    QTest::newRow("400 digits and decimals") << QString(400, u'7') + QStringLiteral(".25");
 }
 
 void TestNumberConversion::outOfRange()
