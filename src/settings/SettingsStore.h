@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <utility>
 
 class QSettings;
 
@@ -11,11 +14,13 @@ namespace kelvaro {
 struct SettingKey;
 
 // The per-user store that tonsend and setpurge share: text values addressed
-// by section and key under the organization "Pirouna". On Linux this is the
-// INI file $XDG_CONFIG_HOME/Pirouna.conf, on Windows HKCU\Software\Pirouna.
+// by section and key under the organization "Pirouna": the INI file
+// $XDG_CONFIG_HOME/Pirouna.conf (normally ~/.config/Pirouna.conf).
 //
 // Both programs may run at once, so every read first picks up what the
 // other one wrote, and every write reaches the disk before it returns.
+// A store path that is not a regular file (a FIFO, a device, a socket, a
+// folder) is never opened: reads give their defaults and writes fail.
 class SettingsStore
 {
 public:
@@ -40,24 +45,80 @@ public:
     // The same for a key of the store's layout (settings/SettingsLayout.h).
     QString ReadSetting(const SettingKey& setting, const QString& defaultValue) const;
     void WriteSetting(const SettingKey& setting, const QString& value);
-    // Removes every section and key of the store. Returns false when the
-    // store could not be written; the only caller ignores that.
+    // Several keys in one write: the file is replaced once and synced once.
+    // False when the store could not be written.
+    bool WriteSettings(const QList<std::pair<SettingKey, QString>>& values);
+    // Removes every section and key of the store, and the file when nothing
+    // else is left in it. Returns false when the store could not be written.
     bool DeleteAllSettings();
+
+    // Runs update(), a read-modify-write of this store, while no other
+    // program runs an update of the same name on the same store (an flock on
+    // "<store>.<name>.lock" beside it), and makes sure its reads see the
+    // other program's last update. Returns what update() returns.
+    bool updateExclusively(const QString& name, const std::function<bool()>& update);
 
     // Where the store lives, for messages and the README's demo.
     QString location() const;
     // False when the last write or delete did not reach the disk.
     bool lastWriteOk() const { return m_lastWriteOk; }
-    // Where a file that could not be parsed was copied before it was
-    // rewritten; empty when none was.
+    // The system's reason for the last failed write or delete.
+    QString lastWriteError() const { return m_lastError; }
+    // Where a file that could not be parsed, or was not UTF-8, was copied
+    // before it was rewritten; empty when none was.
     QString keptDamagedFile() const { return m_keptDamaged; }
 
-private:
-    void keepDamagedFile();
+    // Told once, at the first write or delete of this store that fails,
+    // with the store's location and the reason. Later failures only show in
+    // lastWriteOk().
+    using WriteFailureNotice = std::function<void(const QString& path, const QString& reason)>;
+    void setWriteFailureNotice(WriteFailureNotice notice) { m_notice = std::move(notice); }
 
-    std::unique_ptr<QSettings> m_settings;
+    // While one of these lives, failed writes of the store are reported by
+    // the code that made them, so the notice is not told for them.
+    class CallerReportsFailures
+    {
+    public:
+        explicit CallerReportsFailures(SettingsStore& store) : m_store(store)
+        {
+            ++m_store.m_callerReports;
+        }
+        ~CallerReportsFailures() { --m_store.m_callerReports; }
+        CallerReportsFailures(const CallerReportsFailures&) = delete;
+        CallerReportsFailures& operator=(const CallerReportsFailures&) = delete;
+
+    private:
+        SettingsStore& m_store;
+    };
+
+    // One version of the store's file on disk, to tell whether it changed.
+    struct FileVersion
+    {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const FileVersion&) const = default;
+    };
+
+private:
+    QSettings* settings() const;
+    bool commit(const std::function<void(QSettings&)>& change);
+    bool failed(const QString& reason);
+    void keepDamagedFile();
+    void removeWhenEmpty();
+
+    QString m_file;
+    mutable std::unique_ptr<QSettings> m_settings;
+    mutable QString m_refusal;
+    FileVersion m_checked; // the version last looked at for damage, or written
     QString m_keptDamaged;
     bool m_lastWriteOk = true;
+    QString m_lastError;
+    WriteFailureNotice m_notice;
+    bool m_noticeTold = false;
+    int m_callerReports = 0;
 };
 
 } // namespace kelvaro

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "support/TestConfigHome.h"
+#include "support/TimeLimit.h"
+#include "support/TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +11,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace kelvaro;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -29,6 +41,51 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QStringList damagedCopies()
+{
+    return QFileInfo(test::storeFile())
+        .dir()
+        .entryList({QStringLiteral("Pirouna.conf.damaged-*")}, QDir::Files);
+}
+
+// A unix socket bound at a path, for as long as it lives.
+class BoundSocket
+{
+public:
+    explicit BoundSocket(const QString& path) : m_fd(::socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(),
+                    std::min(sizeof address.sun_path - 1, size_t(name.size())));
+        m_bound =
+            m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~BoundSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool bound() const { return m_bound; }
+
+private:
+    int m_fd;
+    bool m_bound = false;
+};
+
 } // namespace
 
 class TestSettingsStore : public QObject
@@ -44,9 +101,17 @@ private slots:
     void writeIsOnDiskBeforeItReturns();
     void otherProgramSeesWritesAtOnce();
     void deleteAllKeepsOtherApplications();
+    void damagedFileIsReadNotReplaced_data();
     void damagedFileIsReadNotReplaced();
+    void fileDamagedLaterIsKeptToo();
     void unreadableStoreGivesDefaults();
     void unwritableFolderReportsFailure();
+    void specialFileIsNeverOpened_data();
+    void specialFileIsNeverOpened();
+    void failedWriteIsToldOnce();
+    void unwritableFileSystem_data();
+    void unwritableFileSystem();
+    void exclusiveUpdateSeesTheOtherProgram();
 };
 
 void TestSettingsStore::missingKeyEmptyValueAndNothing()
@@ -131,26 +196,65 @@ void TestSettingsStore::deleteAllKeepsOtherApplications()
     QVERIFY(QFile::exists(configHome + "/Elsewhere.conf"));
 }
 
+void TestSettingsStore::damagedFileIsReadNotReplaced_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("damaged");
+
+    static const char garbage[] =
+        "\x00\xff[[[unterminated\n=no key\n\x01\x02\x03 [Center\nPosition";
+    // clang-format off
+    QTest::newRow("cannot be parsed") << QByteArray(garbage, sizeof garbage - 1) << true;
+    // 電話 in Shift_JIS, as a hand-edited file would have it.
+    QTest::newRow("Shift_JIS") << QByteArray("[DialKind]\nName=\x93\x64\x98\x62\nValue=0\n") << true;
+    QTest::newRow("Latin-1") << QByteArray("[OutSideNumber]\nString=\xe9\n") << true;
+    QTest::newRow("UTF-8 Japanese") << QByteArray("[DialKind]\nName=電話\nValue=0\n") << false;
+    // clang-format on
+}
+
 void TestSettingsStore::damagedFileIsReadNotReplaced()
 {
-    static const char bytes[] = "\x00\xff[[[unterminated\n=no key\n\x01\x02\x03 [Center\nPosition";
-    const QByteArray garbage(bytes, sizeof bytes - 1);
-    {
-        QFile file(test::storeFile());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(garbage);
-    }
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, damaged);
+    QVERIFY(writeFile(test::storeFile(), bytes));
     SettingsStore store;
     for (int i = 0; i < 3; ++i)
         store.ReadSetting("Center", "Position", "Nothing");
-    QCOMPARE(fileBytes(test::storeFile()), garbage);
+    QCOMPARE(fileBytes(test::storeFile()), bytes);
 
-    // The first write replaces the damaged file, but keeps it beside.
+    // The first write replaces a damaged file, but keeps it beside.
     store.WriteSetting("Center", "Position", "2");
     QCOMPARE(store.ReadSetting("Center", "Position", "Nothing"), QStringLiteral("2"));
+    if (!damaged) {
+        QCOMPARE(store.keptDamagedFile(), QString());
+        QCOMPARE(damagedCopies(), QStringList());
+        return;
+    }
     QVERIFY(!store.keptDamagedFile().isEmpty());
-    QCOMPARE(fileBytes(store.keptDamagedFile()), garbage);
+    QCOMPARE(fileBytes(store.keptDamagedFile()), bytes);
     QFile::remove(store.keptDamagedFile());
+}
+
+void TestSettingsStore::fileDamagedLaterIsKeptToo()
+{
+    // A hand edit damages the file again after this store has written it,
+    // most likely within the same second: each damaged version is kept.
+    const QByteArray first("[Center\nPosition=1\n");
+    const QByteArray second("[Center\nPosition=\x81\n");
+    QVERIFY(writeFile(test::storeFile(), first));
+    SettingsStore store;
+    store.WriteSetting("Center", "Position", "1");
+    const QString firstCopy = store.keptDamagedFile();
+    QVERIFY(!firstCopy.isEmpty());
+
+    QVERIFY(writeFile(test::storeFile(), second));
+    store.WriteSetting("Center", "Position", "2");
+    const QString secondCopy = store.keptDamagedFile();
+    QVERIFY(secondCopy != firstCopy);
+    QCOMPARE(fileBytes(firstCopy), first);
+    QCOMPARE(fileBytes(secondCopy), second);
+    QFile::remove(firstCopy);
+    QFile::remove(secondCopy);
 }
 
 void TestSettingsStore::unreadableStoreGivesDefaults()
@@ -177,7 +281,145 @@ void TestSettingsStore::unwritableFolderReportsFailure()
     SettingsStore store(notAFolder + "/sub/Pirouna.conf");
     store.WriteSetting("Center", "Position", "3");
     QVERIFY(!store.lastWriteOk());
+    QCOMPARE(store.lastWriteError(), reason(ENOTDIR));
     QVERIFY(!store.DeleteAllSettings());
+}
+
+void TestSettingsStore::specialFileIsNeverOpened_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    // clang-format off
+    QTest::newRow("FIFO") << "fifo" << "not a regular file (a FIFO)";
+    QTest::newRow("socket") << "socket" << "not a regular file (a socket)";
+    QTest::newRow("link to a device") << "device" << "not a regular file (a device)";
+    // clang-format on
+}
+
+void TestSettingsStore::specialFileIsNeverOpened()
+{
+    // Opening a FIFO for reading blocks until a writer comes: a store there
+    // used to stop the program before any window appeared.
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = test::storeFile();
+    QFile::remove(path);
+    const QByteArray name = QFile::encodeName(path);
+    std::optional<BoundSocket> socket;
+    if (kind == u"fifo") {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    } else if (kind == u"socket") {
+        socket.emplace(path);
+        QVERIFY(socket->bound());
+    } else {
+        QVERIFY(::symlink("/dev/null", name.constData()) == 0);
+    }
+
+    const std::optional<QByteArray> result = test::finishedWithin(10s, [] {
+        SettingsStore store;
+        const QString read = store.ReadSetting("Center", "Position", "default");
+        store.WriteSetting("Center", "Position", "1");
+        const bool deleted = store.DeleteAllSettings();
+        return (read + u'|' + store.lastWriteError() + u'|' +
+                (deleted ? QStringLiteral("deleted") : QStringLiteral("kept")))
+            .toUtf8();
+    });
+    struct stat st = {};
+    QVERIFY(::lstat(name.constData(), &st) == 0);
+    QFile::remove(path);
+    QVERIFY2(result, "the store blocked");
+    QCOMPARE(QString::fromUtf8(*result),
+             QStringLiteral("default|") + reason + QStringLiteral("|kept"));
+    QVERIFY(kind == u"device" ? S_ISLNK(st.st_mode) : !S_ISREG(st.st_mode));
+}
+
+void TestSettingsStore::failedWriteIsToldOnce()
+{
+    QFile::remove(test::storeFile());
+    QVERIFY(QDir().mkpath(test::storeFile()));
+    SettingsStore store;
+    QStringList told;
+    store.setWriteFailureNotice(
+        [&told](const QString& path, const QString& why) { told << path + u'|' + why; });
+    {
+        // A failure its caller reports itself is not told, and does not
+        // use up the notice.
+        const SettingsStore::CallerReportsFailures reported(store);
+        store.WriteSetting("Recent", "Number0", "1");
+    }
+    QVERIFY(!store.lastWriteOk());
+    QCOMPARE(told, QStringList());
+
+    store.WriteSetting("Center", "Position", "3");
+    QVERIFY(!store.WriteSettings({{settingKeys::portNumber, "2"}, {settingKeys::lineKind, "0"}}));
+    QVERIFY(!store.DeleteAllSettings());
+    QCOMPARE(told, QStringList{test::storeFile() + u'|' + reason(EISDIR)});
+    QVERIFY(QDir(test::storeFile()).removeRecursively());
+}
+
+void TestSettingsStore::unwritableFileSystem_data()
+{
+    QTest::addColumn<bool>("readOnly"); // else full
+    QTest::addColumn<int>("error");
+
+    // clang-format off
+    QTest::newRow("read-only") << true << EROFS;
+    QTest::newRow("full") << false << ENOSPC;
+    // clang-format on
+}
+
+void TestSettingsStore::unwritableFileSystem()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(int, error);
+    test::TmpfsMount disk(64 * 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + disk.error()));
+    const QString path = disk.filePath(QStringLiteral("Pirouna.conf"));
+    {
+        SettingsStore store(path);
+        store.WriteSetting("Center", "Position", "4");
+        QVERIFY(store.lastWriteOk());
+    }
+    const QByteArray before = fileBytes(path);
+    QVERIFY(readOnly ? disk.remountReadOnly() : disk.fill(QStringLiteral("filler")));
+
+    SettingsStore store(path);
+    QStringList told;
+    store.setWriteFailureNotice(
+        [&told](const QString& where, const QString& why) { told << where + u'|' + why; });
+    store.WriteSetting("Center", "Position", "5");
+    QVERIFY(!store.lastWriteOk());
+    QCOMPARE(store.lastWriteError(), reason(error));
+    QVERIFY(!store.DeleteAllSettings());
+    QCOMPARE(told, QStringList{path + u'|' + reason(error)});
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestSettingsStore::exclusiveUpdateSeesTheOtherProgram()
+{
+    // The other program writes a value of the same length within the same
+    // tick of the file system's clock (Debian 12's kernel keeps coarse
+    // times): QSettings would take the file for unchanged. An update under
+    // the lock must read what the other program wrote.
+    SettingsStore store;
+    store.WriteSetting("Recent", "Number0", "1111");
+    QCOMPARE(store.ReadSetting("Recent", "Number0", "Nothing"), QStringLiteral("1111"));
+    const QByteArray file = QFile::encodeName(test::storeFile());
+    struct stat before = {};
+    QVERIFY(::stat(file.constData(), &before) == 0);
+    QCOMPARE(peer({"write", "Recent", "Number0", "2222"}), QString());
+    const timespec sameTick[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, file.constData(), sameTick, 0) == 0);
+
+    QString seen;
+    QVERIFY(store.updateExclusively(QStringLiteral("recent"), [&] {
+        seen = store.ReadSetting("Recent", "Number0", "Nothing");
+        return true;
+    }));
+    QCOMPARE(seen, QStringLiteral("2222"));
+    QVERIFY(!QFile::exists(test::storeFile() + QStringLiteral(".recent.lock")));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
