@@ -2,13 +2,17 @@
 #include "StoreChanges.h"
 #include "app/StartupSettingsCheck.h"
 #include "app/StatusPanels.h"
+#include "app/Tonsend.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "support/RecordingBoxes.h"
 #include "support/TestConfigHome.h"
 
+#include <QDir>
 #include <QMap>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 using namespace kelvaro;
@@ -57,6 +61,7 @@ private slots:
     void otherLineKindKeepsItsMissingName();
     void activate_data();
     void activate();
+    void unwritableStoreIsToldOnce();
 };
 
 void TestStartupSettingsCheck::firstStartWritesFirstRunValues()
@@ -239,5 +244,27 @@ void TestStartupSettingsCheck::activate()
     QCOMPARE(panels.enabled(3), expected);
 }
 
-QTEST_GUILESS_MAIN(TestStartupSettingsCheck)
+void TestStartupSettingsCheck::unwritableStoreIsToldOnce()
+{
+    // tonsend as it is put together: the start-up values cannot be kept,
+    // and neither can a later change; the user hears of it once.
+    QFile::remove(test::storeFile());
+    QVERIFY(QDir().mkpath(test::storeFile()));
+    SettingsStore store;
+    SharedState state;
+    test::RecordingBoxes boxes;
+    {
+        Tonsend windows(state, store, boxes);
+        store.WriteSetting("Center", "Position", "4");
+    }
+    QVERIFY(QDir(test::storeFile()).removeRecursively());
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("エラー")});
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("設定を保存できませんでした．\r") + test::storeFile() +
+                         u'\r' + QString::fromLocal8Bit(std::strerror(EISDIR))});
+    QCOMPARE(boxes.shown()[0].icon, BoxIcon::Exclamation);
+    QCOMPARE(boxes.shown()[0].buttons, BoxButtons::Ok);
+}
+
+QTEST_MAIN(TestStartupSettingsCheck)
 #include "tst_startup_settings_check.moc"
