@@ -4,9 +4,11 @@
 #include "settings/SettingsStore.h"
 #include "ui/Boxes.h"
 
+#include <sysexits.h>
+
 namespace kelvaro {
 
-void runSettingsPurge(Boxes& boxes, SettingsStore& store)
+int runSettingsPurge(Boxes& boxes, SettingsStore& store)
 {
     const QString title = QStringLiteral("確認");
     const QString question = QStringLiteral("< Kelvaro >") + u'\r' +
@@ -15,12 +17,19 @@ void runSettingsPurge(Boxes& boxes, SettingsStore& store)
     if (boxes.show(title, question, BoxIcon::Question, BoxButtons::YesNo) == kAnswerNo) {
         boxes.show(title, QStringLiteral("レジストリ情報は消去されませんでした．"), BoxIcon::None,
                    BoxButtons::Ok);
-        return;
+        return 0;
     }
-    // From here on a failure changes nothing: the success box comes anyway.
-    store.DeleteAllSettings();
+    // The success box only when the settings are gone from the disk.
+    if (!store.DeleteAllSettings()) {
+        boxes.show(QStringLiteral("エラー"),
+                   QStringLiteral("レジストリ情報を消去できませんでした．") + u'\r' +
+                       store.location() + u'\r' + store.lastWriteError(),
+                   BoxIcon::Exclamation, BoxButtons::Ok);
+        return EX_IOERR;
+    }
     boxes.show(title, QStringLiteral("レジストリ情報は正常に消去されました．"), BoxIcon::None,
                BoxButtons::Ok);
+    return 0;
 }
 
 } // namespace kelvaro

@@ -30,6 +30,5 @@ int main(int argc, char* argv[])
 
     kelvaro::MessageBoxes boxes;
     kelvaro::SettingsStore store;
-    kelvaro::runSettingsPurge(boxes, store);
-    return 0;
+    return kelvaro::runSettingsPurge(boxes, store);
 }

@@ -3,11 +3,21 @@
 #include "settings/SettingsStore.h"
 #include "support/RecordingBoxes.h"
 #include "support/TestConfigHome.h"
+#include "support/TimeLimit.h"
+#include "support/TmpfsMount.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <sysexits.h>
 
 using namespace kelvaro;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -15,6 +25,7 @@ const QString kQuestion =
     QStringLiteral("< Kelvaro >\rが使用したレジストリ情報を消去します．\rよろしいですか？");
 const QString kKept = QStringLiteral("レジストリ情報は消去されませんでした．");
 const QString kDone = QStringLiteral("レジストリ情報は正常に消去されました．");
+const QString kFailed = QStringLiteral("レジストリ情報を消去できませんでした．");
 
 void fillStore(SettingsStore& store)
 {
@@ -36,6 +47,8 @@ private slots:
     void noKeepsEverything();
     void yesDeletesEverySection();
     void secondRunSucceedsAgain();
+    void failedDeletionIsTold_data();
+    void failedDeletionIsTold();
 };
 
 void TestSettingsPurge::noKeepsEverything()
@@ -44,7 +57,7 @@ void TestSettingsPurge::noKeepsEverything()
     fillStore(store);
     test::RecordingBoxes boxes;
     boxes.queueAnswer(kAnswerNo);
-    runSettingsPurge(boxes, store);
+    QCOMPARE(runSettingsPurge(boxes, store), 0);
 
     QCOMPARE(boxes.texts(), (QStringList{kQuestion, kKept}));
     QCOMPARE(boxes.titles(), (QStringList{"確認", "確認"}));
@@ -68,9 +81,11 @@ void TestSettingsPurge::yesDeletesEverySection()
 
     test::RecordingBoxes boxes;
     boxes.queueAnswer(kAnswerYes);
-    runSettingsPurge(boxes, store);
+    QCOMPARE(runSettingsPurge(boxes, store), 0);
 
     QCOMPARE(boxes.texts(), (QStringList{kQuestion, kDone}));
+    // Nothing left, not even an empty file.
+    QVERIFY(!QFile::exists(test::storeFile()));
     QCOMPARE(boxes.shown()[1].icon, BoxIcon::None);
     SettingsStore check;
     for (const auto& [section, key] :
@@ -84,9 +99,81 @@ void TestSettingsPurge::secondRunSucceedsAgain()
 {
     SettingsStore store;
     test::RecordingBoxes boxes;
-    runSettingsPurge(boxes, store);
-    runSettingsPurge(boxes, store);
+    QCOMPARE(runSettingsPurge(boxes, store), 0);
+    QCOMPARE(runSettingsPurge(boxes, store), 0);
     QCOMPARE(boxes.texts(), (QStringList{kQuestion, kDone, kQuestion, kDone}));
+}
+
+void TestSettingsPurge::failedDeletionIsTold_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    // clang-format off
+    QTest::newRow("store path is a folder") << "folder" << QString::fromLocal8Bit(strerror(EISDIR));
+    QTest::newRow("read-only file system") << "read-only" << QString::fromLocal8Bit(strerror(EROFS));
+    QTest::newRow("FIFO") << "fifo" << "not a regular file (a FIFO)";
+    // clang-format on
+}
+
+void TestSettingsPurge::failedDeletionIsTold()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    // Root ignores file permissions: a read-only file system stands in.
+    std::optional<test::TmpfsMount> disk;
+    QString path = test::storeFile();
+    QFile::remove(path);
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == u"fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else {
+        disk.emplace(64 * 1024);
+        if (!disk->mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + disk->error()));
+        path = disk->filePath(QStringLiteral("Pirouna.conf"));
+        SettingsStore filled(path);
+        fillStore(filled);
+        QVERIFY(filled.lastWriteOk());
+        QVERIFY(disk->remountReadOnly());
+    }
+    QFile before(path);
+    const QByteArray bytes =
+        kind == u"read-only" && before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+
+    // A FIFO used to block the tool for good: run it with a time limit.
+    const std::optional<QByteArray> result = test::finishedWithin(10s, [&path] {
+        SettingsStore store(path);
+        test::RecordingBoxes boxes;
+        boxes.queueAnswer(kAnswerYes);
+        const int status = runSettingsPurge(boxes, store);
+        QStringList seen{QString::number(status)};
+        for (const auto& box : boxes.shown())
+            seen << box.title << box.text << QString::number(int(box.icon))
+                 << QString::number(int(box.buttons));
+        return seen.join(u'\x1f').toUtf8();
+    });
+    if (kind == u"folder")
+        QDir(path).removeRecursively();
+    else if (kind == u"fifo")
+        QFile::remove(path);
+    QVERIFY2(result, "setpurge blocked");
+    const QStringList expected{QString::number(EX_IOERR),
+                               QStringLiteral("確認"),
+                               kQuestion,
+                               QString::number(int(BoxIcon::Question)),
+                               QString::number(int(BoxButtons::YesNo)),
+                               QStringLiteral("エラー"),
+                               kFailed + u'\r' + path + u'\r' + reason,
+                               QString::number(int(BoxIcon::Exclamation)),
+                               QString::number(int(BoxButtons::Ok))};
+    QCOMPARE(QString::fromUtf8(*result).split(u'\x1f'), expected);
+    if (kind == u"read-only") {
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsPurge)
