@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/SendLog.h"
 
+#include "settings/FileReasons.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvaro {
@@ -21,36 +25,208 @@ const char* const kHeaderLine1 =
 const char* const kHeaderLine2 =
     "－－－－＋－－－－＋－－－－－－－－－－＋－－－－－－－－－－－－－－－－－－－－";
 constexpr int kNumberWidth = 20;
+// Looks at the log again when another program created, removed or
+// replaced it between the look and the open.
+constexpr int kOpenAttempts = 4;
+// Names tried for the new log written aside before it is linked in place.
+constexpr int kTemporaryNames = 16;
+const int kOpenFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-QString systemReason(int error)
+// Writes every byte, or returns the errno of the write that failed.
+int writeAll(int fd, const QByteArray& bytes)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    const char* data = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return ENOSPC;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return 0;
 }
 
-// Opens the file for appending and writes the text with one write().
-// Returns 0 or the errno of the failure.
-int appendTo(const QString& path, const QByteArray& bytes, int extraFlags)
+// Appends the bytes whole or not at all. Under an flock, so a write cut
+// short (a full disk) is taken back before another program appends behind
+// it; the next record then never glues onto half of this one.
+int appendWhole(int fd, const QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CLOEXEC | extraFlags, 0644);
-    if (fd < 0)
+    // Without flock (some network file systems) the append still goes out
+    // in one piece; only taking it back is then less safe.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat before = {};
+    if (::fstat(fd, &before) != 0)
         return errno;
-    int error = 0;
-    const ssize_t written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-    if (written < 0)
-        error = errno;
-    else if (written != bytes.size())
-        error = ENOSPC;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
+    const int error = writeAll(fd, bytes);
+    if (error != 0 && ::ftruncate(fd, before.st_size) != 0) {
+        // Nothing more can be done; the failure is reported all the same.
+    }
     return error;
 }
 
-bool reportFailure(int error, QString* reason)
+// Makes the missing folders with mode 0700, as the XDG rules ask.
+bool makeFolders(const QString& folder)
 {
-    if (error != 0 && reason)
-        *reason = systemReason(error);
-    return error == 0;
+    const QFileInfo info(folder);
+    if (info.exists())
+        return true;
+    if (!info.isRoot() && !makeFolders(info.absolutePath()))
+        return false;
+    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EEXIST;
+}
+
+enum class Creation { Created, Exists, Failed };
+
+// A new log appears complete or not at all: written aside, then linked into
+// place. linkat() fails with EEXIST when another program created the log
+// meanwhile; then only the record is appended. Nothing is left behind when
+// the text cannot be written whole.
+Creation createWithHeader(int folder, const QByteArray& name, const QByteArray& whole,
+                          QString* reason)
+{
+    int temporary = -1;
+    QByteArray temporaryName;
+    for (int i = 0; i < kTemporaryNames && temporary < 0; ++i) {
+        temporaryName =
+            "." + name + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        temporary = ::openat(folder, temporaryName.constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (temporary < 0 && errno != EEXIST)
+            break;
+    }
+    if (temporary >= 0) {
+        int error = writeAll(temporary, whole);
+        if (::close(temporary) != 0 && error == 0)
+            error = errno;
+        if (error != 0) {
+            ::unlinkat(folder, temporaryName.constData(), 0);
+            *reason = systemReason(error);
+            return Creation::Failed;
+        }
+        const int linked = ::linkat(folder, temporaryName.constData(), folder, name.constData(), 0);
+        const int linkError = linked == 0 ? 0 : errno;
+        ::unlinkat(folder, temporaryName.constData(), 0);
+        if (linked == 0)
+            return Creation::Created;
+        if (linkError == EEXIST)
+            return Creation::Exists;
+    }
+    // No file aside or no hard links on this file system: create the log
+    // exclusively and remove it again when it could not be written whole.
+    const int fd = ::openat(folder, name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Creation::Exists;
+        *reason = systemReason(errno);
+        return Creation::Failed;
+    }
+    int error = appendWhole(fd, whole);
+    if (error != 0)
+        ::unlinkat(folder, name.constData(), 0);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return Creation::Created;
+    *reason = systemReason(error);
+    return Creation::Failed;
+}
+
+enum class Attempt { Done, Failed, Again };
+
+// One look at the log and one append: creates it when it is missing,
+// refuses what is not a regular file and a link of someone else.
+Attempt appendOnce(int folder, const QByteArray& name, const QByteArray& line, QString* reason)
+{
+    struct stat entry = {};
+    if (::fstatat(folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            *reason = systemReason(errno);
+            return Attempt::Failed;
+        }
+        switch (createWithHeader(folder, name, SendLog::header() + line, reason)) {
+        case Creation::Created:
+            return Attempt::Done;
+        case Creation::Exists:
+            return Attempt::Again;
+        case Creation::Failed:
+            return Attempt::Failed;
+        }
+    }
+
+    int flags = kOpenFlags;
+    if (S_ISLNK(entry.st_mode)) {
+        // The kernel's rule for links in shared folders: follow a link only
+        // when it is the user's own or the folder owner's.
+        struct stat owner = {};
+        if (::fstat(folder, &owner) != 0) {
+            *reason = systemReason(errno);
+            return Attempt::Failed;
+        }
+        if (entry.st_uid != ::geteuid() && entry.st_uid != owner.st_uid) {
+            *reason = QStringLiteral("a symbolic link of another user, not followed");
+            return Attempt::Failed;
+        }
+        // Look at the target before opening it: opening a FIFO or a device
+        // blocks or acts on it.
+        struct stat target = {};
+        if (::fstatat(folder, name.constData(), &target, 0) != 0) {
+            *reason = systemReason(errno);
+            return Attempt::Failed;
+        }
+        if (!S_ISREG(target.st_mode)) {
+            *reason = notRegularFileReason(target.st_mode);
+            return Attempt::Failed;
+        }
+    } else if (!S_ISREG(entry.st_mode)) {
+        *reason = notRegularFileReason(entry.st_mode);
+        return Attempt::Failed;
+    } else {
+        flags |= O_NOFOLLOW;
+    }
+
+    const int fd = ::openat(folder, name.constData(), flags);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOENT)
+            return Attempt::Again; // replaced or removed since the look
+        *reason = systemReason(errno);
+        return Attempt::Failed;
+    }
+    // What was opened must be what was looked at.
+    struct stat opened = {};
+    struct stat now = {};
+    bool same = ::fstat(fd, &opened) == 0 &&
+                ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_dev == entry.st_dev && now.st_ino == entry.st_ino;
+    if (same && !S_ISLNK(entry.st_mode))
+        same = opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino;
+    if (!same || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return Attempt::Again;
+    }
+    int error = appendWhole(fd, line);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return Attempt::Done;
+    *reason = systemReason(error);
+    return Attempt::Failed;
+}
+
+// Whether the folder lies in the build folder this program was compiled
+// in; an installed copy lies elsewhere.
+bool runsFromBuildTree(const QString& programFolder)
+{
+    static const QString build = QFileInfo(QStringLiteral(KELVARO_BUILD_DIR)).canonicalFilePath();
+    const QString folder = QFileInfo(programFolder).canonicalFilePath();
+    return !build.isEmpty() && !folder.isEmpty() &&
+           (folder == build || folder.startsWith(build + u'/'));
 }
 
 } // namespace
@@ -59,14 +235,19 @@ SendLog::SendLog(QString path) : m_path(std::move(path)) {}
 
 QString SendLog::defaultPath()
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    if (!programFolder.isEmpty() &&
+    return defaultPathFor(QCoreApplication::applicationDirPath());
+}
+
+QString SendLog::defaultPathFor(const QString& programFolder)
+{
+    // A program run from its build tree logs beside itself, as a developer
+    // expects; an installed one never writes into its own folder, whoever
+    // runs it.
+    if (!programFolder.isEmpty() && runsFromBuildTree(programFolder) &&
         ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0)
         return QDir(programFolder).filePath(QString::fromLatin1(kFileName));
-    QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir(dataHome).filePath(QStringLiteral("Pirouna/") + QString::fromLatin1(kFileName));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Pirouna/") + QString::fromLatin1(kFileName);
 }
 
 QByteArray SendLog::toCp932(const QString& text)
@@ -122,51 +303,30 @@ bool SendLog::append(const QString& destinationNumber, const QString& messageTex
 {
     const QByteArray line = record(destinationNumber, messageText, when);
     const QFileInfo info(m_path);
-    if (!info.exists()) {
-        if (!QDir().mkpath(info.absolutePath())) {
-            if (reason)
-                *reason = QStringLiteral("cannot create the folder");
-            return false;
-        }
-        switch (createWithHeader(info.absolutePath(), header() + line, reason)) {
-        case Creation::Created:
-            return true;
-        case Creation::Failed:
-            return false;
-        case Creation::Exists:
-            break;
-        }
-    }
-    return reportFailure(appendTo(m_path, line, 0), reason);
-}
-
-SendLog::Creation SendLog::createWithHeader(const QString& folder, const QByteArray& whole,
-                                            QString* reason) const
-{
-    // A new file appears complete or not at all: written aside, then linked
-    // into place. link() fails with EEXIST when another program created the
-    // log meanwhile; then only the record is appended.
-    QTemporaryFile temporary(folder + QStringLiteral("/.DialData.XXXXXX"));
-    if (temporary.open()) {
-        const bool written = temporary.write(whole) == whole.size() && temporary.flush();
-        temporary.close();
-        if (written) {
-            const QByteArray from = QFile::encodeName(temporary.fileName());
-            const QByteArray to = QFile::encodeName(m_path);
-            const int linked = ::link(from.constData(), to.constData());
-            const int error = linked == 0 ? 0 : errno;
-            if (linked == 0)
-                return Creation::Created;
-            if (error == EEXIST)
-                return Creation::Exists;
+    QString why;
+    Attempt attempt = Attempt::Failed;
+    if (!makeFolders(info.absolutePath())) {
+        why = systemReason(errno);
+    } else {
+        const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            why = systemReason(errno);
+        } else {
+            const QByteArray name = QFile::encodeName(info.fileName());
+            attempt = Attempt::Again;
+            for (int i = 0; i < kOpenAttempts && attempt == Attempt::Again; ++i)
+                attempt = appendOnce(folder, name, line, &why);
+            if (attempt == Attempt::Again)
+                why = QStringLiteral("the file kept changing while it was opened");
+            ::close(folder);
         }
     }
-    // No temporary file or no hard links on this file system: create the
-    // log exclusively and write it in one go.
-    const int error = appendTo(m_path, whole, O_CREAT | O_EXCL);
-    if (error == EEXIST)
-        return Creation::Exists;
-    return reportFailure(error, reason) ? Creation::Created : Creation::Failed;
+    if (attempt == Attempt::Done)
+        return true;
+    if (reason)
+        *reason = why;
+    return false;
 }
 
 } // namespace kelvaro

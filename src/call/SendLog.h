@@ -10,15 +10,25 @@ namespace kelvaro {
 // The send log "DialData.log": Shift_JIS (code page 932) text with CR LF
 // line ends, two header lines, one fixed-column record per completed send.
 // The file only grows. Header and record go out in one write, so two
-// programs appending at once never interleave or lose a record.
+// programs appending at once never interleave or lose a record; a write
+// cut short (a full disk) is taken back, so no record is ever left half.
+//
+// The log is created with mode 0600 (it holds numbers and messages). Only
+// a regular file is written; a symbolic link is followed only when it
+// belongs to the user or to the owner of its folder, as the kernel's
+// protected-symlinks rule has it for shared folders.
 class SendLog
 {
 public:
     explicit SendLog(QString path);
 
-    // The program's folder when it is writable, else
-    // $XDG_DATA_HOME/Pirouna/DialData.log (default ~/.local/share/Pirouna).
+    // defaultPathFor() the running program's folder.
     static QString defaultPath();
+    // The program's folder when the program runs from the build tree it was
+    // built in and the folder is writable; otherwise, an installed program
+    // above all, $XDG_DATA_HOME/Pirouna/DialData.log (normally
+    // ~/.local/share/Pirouna).
+    static QString defaultPathFor(const QString& programFolder);
 
     QString path() const { return m_path; }
 
@@ -37,10 +47,6 @@ public:
     static QByteArray toCp932(const QString& text);
 
 private:
-    enum class Creation { Created, Exists, Failed };
-    Creation createWithHeader(const QString& folder, const QByteArray& whole,
-                              QString* reason) const;
-
     QString m_path;
 };
 

@@ -2,14 +2,25 @@
 #include "CallFixture.h"
 #include "call/RecentNumbers.h"
 #include "call/SendLog.h"
+#include "support/TimeLimit.h"
+#include "support/TmpfsMount.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kelvaro;
 using namespace kelvaro::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -37,6 +48,70 @@ QStringList missing(int n)
     return QStringList(n, QStringLiteral("Nothing"));
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// A disk with no room left for the log: a small tmpfs filled up where the
+// test may mount one, or else a file size limit on this process with
+// SIGXFSZ ignored, so the write fails with EFBIG instead of a signal.
+class FullDisk
+{
+public:
+    FullDisk() : m_mount(kSize) {}
+    ~FullDisk() { makeRoom(); }
+
+    QString folder() const { return m_mount.mounted() ? m_mount.path() : m_dir.path(); }
+    // The errno a write that finds no room fails with.
+    int error() const { return m_mount.mounted() ? ENOSPC : EFBIG; }
+
+    // After this, files in folder() take no byte more, apart from what is
+    // left of the last page of a file already there.
+    bool fill(qint64 limitWithoutMount)
+    {
+        if (m_mount.mounted())
+            return m_mount.fill(QStringLiteral(".filler"));
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        rlimit limit = m_oldLimit;
+        limit.rlim_cur = static_cast<rlim_t>(limitWithoutMount);
+        m_limited = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        return m_limited;
+    }
+    void makeRoom()
+    {
+        if (m_mount.mounted())
+            QFile::remove(m_mount.filePath(QStringLiteral(".filler")));
+        if (m_limited) {
+            ::setrlimit(RLIMIT_FSIZE, &m_oldLimit);
+            std::signal(SIGXFSZ, m_oldHandler);
+            m_limited = false;
+        }
+    }
+
+private:
+    static constexpr qint64 kSize = 64 * 1024;
+    TmpfsMount m_mount;
+    QTemporaryDir m_dir;
+    bool m_limited = false;
+    rlimit m_oldLimit{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
 } // namespace
 
 class TestSendLog : public QObject
@@ -53,6 +128,14 @@ private slots:
     void recentList();
     void logFailureAfterSend();
     void storeFailureAfterSend();
+    void fullDiskLeavesNoHalfRecord();
+    void specialFileIsRefused_data();
+    void specialFileIsRefused();
+    void symbolicLinks_data();
+    void symbolicLinks();
+    void newLogIsPrivate();
+    void defaultPathFor_data();
+    void defaultPathFor();
 };
 
 void TestSendLog::logFile_data()
@@ -288,6 +371,181 @@ void TestSendLog::storeFailureAfterSend()
     QVERIFY(!f.boxes.shown()[1].text.contains(QStringLiteral("送信記録ファイル")));
     QVERIFY(f.logExists());
     QCOMPARE(f.view.journal().last(), QStringLiteral("main"));
+}
+
+void TestSendLog::fullDiskLeavesNoHalfRecord()
+{
+    FullDisk disk;
+    const QString path = QDir(disk.folder()).filePath(QStringLiteral("DialData.log"));
+    const QByteArray record = SendLog::record("0312345678", "アイ", kWhen);
+    QString reason;
+
+    // The first record finds no room: no log is left behind, so the next
+    // one still gets the header.
+    QVERIFY(disk.fill(100));
+    QVERIFY(!SendLog(path).append("0312345678", "アイ", kWhen, &reason));
+    QCOMPARE(reason, reasonOf(disk.error()));
+    disk.makeRoom();
+    QCOMPARE(filesIn(disk.folder()), QStringList());
+
+    // A log whose last page has room for 40 bytes of the 84 a record takes:
+    // the part that fitted is taken back.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const QByteArray existing = kHeader + QByteArray(page - 40 - kHeader.size() - 2, 'x') + "\r\n";
+    QVERIFY(writeFile(path, existing));
+    QVERIFY(disk.fill(existing.size() + 40));
+    QVERIFY(!SendLog(path).append("0312345678", "アイ", kWhen, &reason));
+    QCOMPARE(reason, reasonOf(disk.error()));
+    disk.makeRoom();
+    QCOMPARE(readFile(path), existing);
+
+    // With room again the next record follows the old end exactly.
+    QVERIFY(SendLog(path).append("0312345678", "アイ", kWhen));
+    QCOMPARE(readFile(path), existing + record);
+}
+
+void TestSendLog::specialFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    // clang-format off
+    QTest::newRow("FIFO") << "fifo" << "not a regular file (a FIFO)";
+    QTest::newRow("FIFO with a reader") << "fifo-read" << "not a regular file (a FIFO)";
+    QTest::newRow("socket") << "socket" << "not a regular file (a socket)";
+    QTest::newRow("own link to a device") << "device" << "not a regular file (a device)";
+    // clang-format on
+}
+
+void TestSendLog::specialFileIsRefused()
+{
+    // Opening a FIFO for writing blocks until a reader comes: the program
+    // used to hang for good after the message was sent.
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DialData.log"));
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    if (kind.startsWith(u"fifo")) {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        if (kind == u"fifo-read")
+            fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+    } else if (kind == u"socket") {
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(),
+                    std::min(sizeof address.sun_path - 1, size_t(name.size())));
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    } else {
+        QVERIFY(::symlink("/dev/null", name.constData()) == 0);
+    }
+    const std::optional<QByteArray> result = finishedWithin(10s, [&path] {
+        QString why;
+        const bool ok = SendLog(path).append("0312345678", "アイ", kWhen, &why);
+        return (ok ? QStringLiteral("written") : why).toUtf8();
+    });
+    char byte;
+    const bool nothingRead = kind != u"fifo-read" || ::read(fd, &byte, 1) <= 0;
+    if (fd >= 0)
+        ::close(fd);
+    QVERIFY2(result, "the log blocked");
+    QCOMPARE(QString::fromUtf8(*result), reason);
+    QVERIFY(nothingRead);
+}
+
+void TestSendLog::symbolicLinks_data()
+{
+    QTest::addColumn<int>("linkOwner"); // 0: the user running the test
+    QTest::addColumn<int>("folderOwner");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("followed");
+
+    // clang-format off
+    QTest::newRow("own link") << 0 << 0 << true << true;
+    QTest::newRow("another user's link") << 4321 << 0 << true << false;
+    QTest::newRow("another user's dangling link") << 4321 << 0 << false << false;
+    QTest::newRow("link of the folder's owner") << 4321 << 4321 << true << true;
+    QTest::newRow("third user's link in another's folder") << 5432 << 4321 << true << false;
+    // clang-format on
+}
+
+void TestSendLog::symbolicLinks()
+{
+    QFETCH(int, linkOwner);
+    QFETCH(int, folderOwner);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, followed);
+    if (::geteuid() != 0)
+        QSKIP("giving files to other users needs root");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("log"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = dir.filePath(QStringLiteral("elsewhere"));
+    const QByteArray before("someone's file\n");
+    if (targetExists)
+        QVERIFY(writeFile(target, before));
+    const QString link = folder + QStringLiteral("/DialData.log");
+    QVERIFY(QFile::link(target, link));
+    const uid_t me = ::geteuid();
+    QVERIFY(::lchown(QFile::encodeName(link).constData(), linkOwner == 0 ? me : uid_t(linkOwner),
+                     gid_t(-1)) == 0);
+    QVERIFY(::chown(QFile::encodeName(folder).constData(),
+                    folderOwner == 0 ? me : uid_t(folderOwner), gid_t(-1)) == 0);
+
+    QString reason;
+    QCOMPARE(SendLog(link).append("0312345678", "アイ", kWhen, &reason), followed);
+    if (followed) {
+        QCOMPARE(readFile(target), before + SendLog::record("0312345678", "アイ", kWhen));
+    } else {
+        QCOMPARE(reason, QStringLiteral("a symbolic link of another user, not followed"));
+        QCOMPARE(QFile::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(readFile(target), before);
+    }
+}
+
+void TestSendLog::newLogIsPrivate()
+{
+    // The log holds numbers and messages: 0600 even under an open umask.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Pirouna/DialData.log"));
+    const mode_t oldMask = ::umask(0);
+    const bool written = SendLog(path).append("0312345678", "アイ", kWhen);
+    ::umask(oldMask);
+    QVERIFY(written);
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QVERIFY(::stat(QFile::encodeName(dir.filePath(QStringLiteral("Pirouna"))).constData(), &st) ==
+            0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+}
+
+void TestSendLog::defaultPathFor_data()
+{
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<bool>("beside");
+
+    static QTemporaryDir outside;
+    // clang-format off
+    QTest::newRow("the build tree's programs") << QString::fromLocal8Bit(qgetenv("KELVARO_BIN_DIR")) << true;
+    QTest::newRow("the build tree's tests") << QCoreApplication::applicationDirPath() << true;
+    QTest::newRow("installed, writable by root") << "/usr/bin" << false;
+    QTest::newRow("a writable folder elsewhere") << outside.path() << false;
+    // clang-format on
+}
+
+void TestSendLog::defaultPathFor()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(bool, beside);
+    const QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    QVERIFY(!dataHome.isEmpty());
+    QCOMPARE(SendLog::defaultPathFor(programFolder),
+             beside ? programFolder + QStringLiteral("/DialData.log")
+                    : dataHome + QStringLiteral("/Pirouna/DialData.log"));
 }
 
 QTEST_GUILESS_MAIN(TestSendLog)
