@@ -11,28 +11,33 @@ namespace kelvaro {
 
 bool updateRecentNumbers(SettingsStore& store, SharedState& state)
 {
-    const QString missing = QString::fromLatin1(SettingsStore::kMissing);
-    std::array<QString, 10> RecentList;
-    for (state.LoopIndex = 0; state.LoopIndex <= 9; ++state.LoopIndex)
-        RecentList[static_cast<size_t>(state.LoopIndex)] =
-            store.ReadSetting(settingKeys::recentNumber(state.LoopIndex), missing);
+    // The send call tells a failure of the list itself.
+    const SettingsStore::CallerReportsFailures toldByCaller(store);
+    // Two programs finishing a call at the same moment must both keep their
+    // number: the list is read and written back under one lock.
+    return store.updateExclusively(QStringLiteral("recent"), [&] {
+        const QString missing = QString::fromLatin1(SettingsStore::kMissing);
+        std::array<QString, 10> RecentList;
+        for (state.LoopIndex = 0; state.LoopIndex <= 9; ++state.LoopIndex)
+            RecentList[static_cast<size_t>(state.LoopIndex)] =
+                store.ReadSetting(settingKeys::recentNumber(state.LoopIndex), missing);
 
-    // The last match counts when the list holds the number more than once.
-    qint16 MoveFrom = 9;
-    for (state.LoopIndex = 0; state.LoopIndex <= 9; ++state.LoopIndex)
-        if (RecentList[static_cast<size_t>(state.LoopIndex)] == state.DestinationNumber)
-            MoveFrom = static_cast<qint16>(state.LoopIndex);
+        // The last match counts when the list holds the number more than once.
+        qint16 MoveFrom = 9;
+        for (state.LoopIndex = 0; state.LoopIndex <= 9; ++state.LoopIndex)
+            if (RecentList[static_cast<size_t>(state.LoopIndex)] == state.DestinationNumber)
+                MoveFrom = static_cast<qint16>(state.LoopIndex);
 
-    bool ok = true;
-    for (state.LoopIndex = MoveFrom - 1; state.LoopIndex >= 0; --state.LoopIndex) {
-        const QString& entry = RecentList[static_cast<size_t>(state.LoopIndex)];
-        if (entry != missing && !entry.isEmpty()) {
-            store.WriteSetting(settingKeys::recentNumber(state.LoopIndex + 1), entry);
-            ok = ok && store.lastWriteOk();
+        // One write for the whole move, so a reader never sees half of it.
+        QList<std::pair<SettingKey, QString>> writes;
+        for (state.LoopIndex = MoveFrom - 1; state.LoopIndex >= 0; --state.LoopIndex) {
+            const QString& entry = RecentList[static_cast<size_t>(state.LoopIndex)];
+            if (entry != missing && !entry.isEmpty())
+                writes.append({settingKeys::recentNumber(state.LoopIndex + 1), entry});
         }
-    }
-    store.WriteSetting(settingKeys::recentNumber(0), state.DestinationNumber);
-    return ok && store.lastWriteOk();
+        writes.append({settingKeys::recentNumber(0), state.DestinationNumber});
+        return store.WriteSettings(writes);
+    });
 }
 
 } // namespace kelvaro

@@ -6,6 +6,7 @@
 #include "support/TmpfsMount.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -136,6 +137,7 @@ private slots:
     void newLogIsPrivate();
     void defaultPathFor_data();
     void defaultPathFor();
+    void twoProgramsUpdateRecentAtOnce();
 };
 
 void TestSendLog::logFile_data()
@@ -546,6 +548,52 @@ void TestSendLog::defaultPathFor()
     QCOMPARE(SendLog::defaultPathFor(programFolder),
              beside ? programFolder + QStringLiteral("/DialData.log")
                     : dataHome + QStringLiteral("/Pirouna/DialData.log"));
+}
+
+void TestSendLog::twoProgramsUpdateRecentAtOnce()
+{
+    // Two programs finish calls at the same moment, five each, again and
+    // again: every number stays in the list, each program's newest first.
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    const QString peer = QCoreApplication::applicationDirPath() + QStringLiteral("/store_peer");
+    constexpr int kRounds = 15;
+    for (int round = 0; round < kRounds; ++round) {
+        QFile::remove(home.filePath(QStringLiteral("Pirouna.conf")));
+        QList<QStringList> numbers;
+        std::array<QProcess, 2> peers;
+        for (int p = 0; p < 2; ++p) {
+            QStringList mine;
+            for (int n = 0; n < 5; ++n)
+                mine << QStringLiteral("%1%2%3").arg(QChar(u'A' + p)).arg(round).arg(n);
+            numbers << mine;
+            peers[p].setProcessEnvironment(environment);
+            peers[p].start(peer, QStringList{QStringLiteral("recent")} + mine);
+            QVERIFY(peers[p].waitForStarted());
+        }
+        for (QProcess& process : peers)
+            process.closeWriteChannel();
+        for (QProcess& process : peers) {
+            QVERIFY(process.waitForFinished(30000));
+            QCOMPARE(process.exitCode(), 0);
+        }
+
+        SettingsStore store(home.filePath(QStringLiteral("Pirouna.conf")));
+        QStringList list;
+        for (int i = 0; i < 10; ++i)
+            list << store.ReadSetting(QStringLiteral("Recent"), QStringLiteral("Number%1").arg(i),
+                                      QStringLiteral("Nothing"));
+        QStringList all = numbers[0] + numbers[1];
+        QStringList sorted = list;
+        std::sort(all.begin(), all.end());
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(sorted, all);
+        for (const QStringList& mine : numbers)
+            for (int n = 1; n < mine.size(); ++n)
+                QVERIFY(list.indexOf(mine[n]) < list.indexOf(mine[n - 1]));
+    }
+    QCOMPARE(filesIn(home.path()), QStringList{QStringLiteral("Pirouna.conf")});
 }
 
 QTEST_GUILESS_MAIN(TestSendLog)

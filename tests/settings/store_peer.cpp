@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A second program on the current user's store:
 //   store_peer write SECTION KEY VALUE | read SECTION KEY DEFAULT | deleteall
+//   store_peer recent NUMBER...   (after standard input closes, each number
+//                                  as a completed call puts it in the list)
+#include "call/RecentNumbers.h"
 #include "settings/SettingsStore.h"
+#include "state/SharedState.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -22,5 +27,19 @@ int main(int argc, char* argv[])
     }
     if (args.size() == 1 && args[0] == u"deleteall")
         return store.DeleteAllSettings() ? 0 : 1;
+    if (args.size() >= 2 && args[0] == u"recent") {
+        // Several peers start together when their standard input closes.
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly))
+            return 2;
+        input.readAll();
+        kelvaro::SharedState state;
+        for (const QString& number : args.mid(1)) {
+            state.DestinationNumber = number;
+            if (!kelvaro::updateRecentNumbers(store, state))
+                return 1;
+        }
+        return 0;
+    }
     return 2;
 }
