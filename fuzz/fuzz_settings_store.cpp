@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdint>
 
@@ -75,17 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
               QStringLiteral("cannot write the file"));
     }
-    // Whether Qt can parse the bytes, asked of a copy: Qt keeps what it
-    // parsed by path, and a store must come to the file unparsed.
-    bool unparsable = false;
-    {
-        const QString copy = dir.filePath(QStringLiteral("probe.conf"));
-        check(QFile::copy(path, copy), QStringLiteral("cannot copy the file"));
-        QSettings probe(copy, QSettings::IniFormat);
-        probe.allKeys();
-        unparsable = probe.status() == QSettings::FormatError;
-    }
-
     const SettingKey& written = settingKeys::waitTime(1);
     QStringList before;
     QString kept;
@@ -93,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SettingsStore store(path);
         before = readAll(store, keys);
         store.WriteSetting(written.section, written.key, QStringLiteral("15"));
-        // Qt's status keeps a parse error for good, so a store that read a
-        // damaged file cannot tell its writes' fate from it.
-        check(unparsable || store.lastWriteOk(), QStringLiteral("the write failed"));
+        check(store.lastWriteOk(), QStringLiteral("the write said to have failed"));
         check(store.ReadSetting(written.section, written.key, QString()) == QStringLiteral("15"),
               QStringLiteral("the write does not read back"));
         kept = store.keptDamagedFile();
