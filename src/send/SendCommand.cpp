@@ -23,6 +23,7 @@
 #include "settings/CodedError.h"
 #include "settings/FirstRunSettings.h"
 #include "settings/NumberConversion.h"
+#include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
@@ -335,6 +336,19 @@ SendOutcome SendCommand::send(const QString& destination, const QString& message
             refusal == SendRequest::Refusal::NoCentre || SendRequest::isSettingRefusal(refusal);
         finish(outcome, setting ? exitstatus::kConfig : exitstatus::kData,
                QStringLiteral("refused"), error);
+        return outcome;
+    }
+    // A script's number is held to what the window's field takes from the
+    // keyboard: a name or a mail address would be dialled as letters and
+    // retried for ever.
+    if (!std::all_of(destination.begin(), destination.end(), isDestinationNumberCharacter)) {
+        m_boxes->show(QStringLiteral("エラー"),
+                      QStringLiteral("送信先電話番号に使用できない文字が含まれています．"),
+                      BoxIcon::Exclamation, BoxButtons::Ok);
+        record.refusal = refusalName(SendRequest::Refusal::BadDestination);
+        finish(outcome, exitstatus::kData, QStringLiteral("refused"),
+               QStringLiteral("the destination number holds a character other than the digits "
+                              "and - ( ) [ ]"));
         return outcome;
     }
     record.mode = state.MessageMode;

@@ -118,7 +118,11 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder + QStringLiteral("/data"));
         process.setProcessEnvironment(environment);
-        process.start(program(QStringLiteral("kelvaro-send")), arguments);
+        // The send log of the test's own, not the one beside the program.
+        QStringList all = arguments;
+        if (!all.contains(QStringLiteral("--log")))
+            all << QStringLiteral("--log") << m_folder + QStringLiteral("/data/DialData.log");
+        process.start(program(QStringLiteral("kelvaro-send")), all);
         process.write(input);
         process.closeWriteChannel();
         Run result;
@@ -178,6 +182,7 @@ void TestMailMode::page_data()
     QTest::newRow("no text part") << fixture("html-only.eml") << "ops@example.org" << none << none << kBounceData << "bounced (the mail has no Subject and no text/plain part to take the message from), connect=-" << "";
     QTest::newRow("a character without a code") << mailWithSubject("=?UTF-8?B?5YGc5q2i?=") << "ops@example.org" << none << none << kBounceData << "bounced (character 1 of the message, \"停\" (U+505C), has no code in the message table), connect=-" << "";
     QTest::newRow("too long") << mailWithSubject("the disk of db2 is full") << "ops@example.org" << none << none << kBounceData << "bounced (the message has 23 characters after conversion; at most 20 can be sent), connect=-" << "";
+    QTest::newRow("a name, not a number") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--to", "ops"} << none << kBounceData << "bounced (the destination number holds a character other than the digits and - ( ) [ ]), connect=-" << "";
     QTest::newRow("null sender") << mailWithSubject("TEST") << "" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the null sender may not page), connect=-" << "";
     QTest::newRow("From: is not the sender") << mailWithSubject("TEST") << "mallory@example.com" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the sender mallory@example.com may not page), connect=-" << "";
     QTest::newRow("allowed senders missing") << mailWithSubject("TEST") << "ops@example.org" << QStringList{allow, "/nonexistent/senders"} << none << kTryLater << "deferred (cannot read the allowed senders /nonexistent/senders: " << "";
@@ -209,13 +214,11 @@ void TestMailMode::page()
     list.close();
     if (arguments.size() == 1 && arguments.first() == QLatin1String("--allow"))
         arguments << senders;
-    const QStringList command{QStringLiteral("--mail"),
-                              QStringLiteral("--to"),
-                              QStringLiteral("0312345678"),
-                              QStringLiteral("--sender"),
-                              sender,
-                              QStringLiteral("--queue-id"),
-                              QStringLiteral("4FkQ2x1Zq9")};
+    QStringList command{QStringLiteral("--mail"), QStringLiteral("--sender"), sender,
+                        QStringLiteral("--queue-id"), QStringLiteral("4FkQ2x1Zq9")};
+    // A row may give the recipient's local part itself.
+    if (!arguments.contains(QStringLiteral("--to")))
+        command << QStringLiteral("--to") << QStringLiteral("0312345678");
     const Run run = gateway.run(command + arguments, mail);
 
     QCOMPARE(run.exitCode, status);

@@ -347,6 +347,8 @@ void TestKelvaroSend::exitStatus_data()
     QTest::newRow("control character in number") << QStringList{"--to", "0312\rATZ", "x"} << none << "" << 65 << "refused" << "" << false;
     QTest::newRow("number with ;")             << QStringList{"--to", "0312;ATZ", "x"} << none << "" << 65 << "refused" << "" << false;
     QTest::newRow("full-width number")         << QStringList{"--to", "０３１２", "x"} << none << "" << 65 << "refused" << "" << false;
+    QTest::newRow("a name for a number")       << QStringList{"--to", "ops", "x"} << none << "" << 65 << "refused" << "other than the digits" << false;
+    QTest::newRow("spaces in the number")      << QStringList{"--to", "090 1234", "x"} << none << "" << 65 << "refused" << "other than the digits" << false;
     QTest::newRow("bad option value")          << to + QStringList{"--line-kind", "7", "x"} << none << "" << 64 << "usage" << "--line-kind 7" << false;
     QTest::newRow("no such device")            << to + QStringList{"--device", "/dev/kelvaro-none", "x"} << none << "" << 69 << "port-failure" << "8002" << false;
     QTest::newRow("NO CARRIER at the dial")    << to + QStringList{"x"} << QStringList{"--fault", "no-carrier:ATDT030*"} << "" << 75 << "step-failed" << "dial-centre" << true;
