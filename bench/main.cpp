@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One call of "アイ１" through the real port, timers and event pump on a
 // modemsim pseudo-terminal, with every wait time 1 s and a tone line.
-// Prints what the sender costs and how promptly and precisely it keys.
+// Prints what the sender costs and how promptly and precisely it keys, then
+// the start-up figure (StartupFigure.h).
 
 #include "SendCommandBench.h"
+#include "StartupFigure.h"
 #include "call/CallView.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
@@ -434,6 +436,8 @@ int run(bool showEach, const QStringList& simArguments)
 
 int main(int argc, char* argv[])
 {
+    if (kelvaro::bench::isStartupProbe(argc, argv))
+        return kelvaro::bench::runStartupProbe(argc, argv);
     // A store of its own, so the user's settings are never touched. Set
     // before the first store is made: the settings remember their folder.
     QTemporaryDir configHome;
@@ -447,18 +451,27 @@ int main(int argc, char* argv[])
         "Runs one call of \"アイ１\" through the real serial port, timers and event loop on a "
         "modemsim pseudo-terminal and prints what the sender costs and how promptly and "
         "precisely it keys; then runs kelvaro-send on it and prints the time from its start "
-        "to its first AT and what it adds to the call's waits. Arguments after \"--\" go to "
-        "modemsim (fault rules, a reply delay)."));
+        "to its first AT and what it adds to the call's waits; then how long tonsend takes to "
+        "show its main window. Arguments after \"--\" go to modemsim (fault rules, a reply "
+        "delay)."));
     parser.addHelpOption();
     const QCommandLineOption each(QStringLiteral("each"),
                                   QStringLiteral("One line per reply, with the pause taken out."));
     parser.addOption(each);
+    const QCommandLineOption startupOnly(QStringLiteral("startup-only"),
+                                         QStringLiteral("Only the start-up figure."));
+    parser.addOption(startupOnly);
     parser.addPositionalArgument(QStringLiteral("modemsim"),
                                  QStringLiteral("After \"--\": arguments for modemsim."),
                                  QStringLiteral("[-- modemsim-arguments...]"));
     parser.process(app);
-    const int call = kelvaro::run(parser.isSet(each), parser.positionalArguments());
-    // kelvaro-send's start and overhead, in runs of its own.
-    const int send = call == 0 ? kelvaro::measureSendCommand(3, parser.positionalArguments()) : 0;
-    return call != 0 ? call : send;
+    if (!parser.isSet(startupOnly)) {
+        if (const int call = kelvaro::run(parser.isSet(each), parser.positionalArguments()))
+            return call;
+        // kelvaro-send's start and overhead, in runs of its own.
+        if (const int send = kelvaro::measureSendCommand(3, parser.positionalArguments()))
+            return send;
+    }
+    constexpr int kStartupRuns = 15;
+    return kelvaro::bench::printStartupFigure(kStartupRuns) ? 0 : 1;
 }
