@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kPanelGap = 2;
 constexpr int kTextIndent = 2;
-// Wakes a little after the boundary so the new second or minute is shown.
-constexpr std::chrono::milliseconds kTickSlack{20};
 
 QString timeFormat()
 {
@@ -34,9 +32,10 @@ const QStringList kCompactTimes = {QStringLiteral("H:mm")};
 StatusBar::StatusBar(const QList<Panel>& panels, QWidget* parent)
     : QWidget(parent), m_panels(panels)
 {
-    m_clock.setSingleShot(true);
-    m_clock.setTimerType(Qt::PreciseTimer);
-    connect(&m_clock, &QTimer::timeout, this, &StatusBar::clockTick);
+    m_clock->setObjectName(QStringLiteral("clock"));
+    m_clock->setSingleShot(true);
+    m_clock->setTimerType(Qt::PreciseTimer);
+    connect(m_clock, &QTimer::timeout, this, &StatusBar::clockTick);
 }
 
 void StatusBar::setPanelText(int panel, const QString& text)
@@ -60,31 +59,34 @@ QString StatusBar::panelText(int panel) const
     if (panel < 1 || panel > panelCount())
         return {};
     const Panel& p = m_panels[panel - 1];
-    const QLocale locale;
-    QStringList candidates;
     switch (p.style) {
     case PanelStyle::Text:
         return p.text;
-    case PanelStyle::Date: {
-        const QDate today = QDate::currentDate();
-        candidates.append(locale.toString(today, QLocale::ShortFormat));
-        for (const QString& format : kCompactDates)
-            candidates.append(locale.toString(today, format));
-        break;
+    case PanelStyle::Date:
+        return QLocale().toString(QDate::currentDate(), shownFormat(panel));
+    case PanelStyle::Time:
+        return QLocale().toString(QTime::currentTime(), shownFormat(panel));
     }
-    case PanelStyle::Time: {
-        const QTime now = QTime::currentTime();
-        candidates.append(locale.toString(now, timeFormat()));
-        for (const QString& format : kCompactTimes)
-            candidates.append(locale.toString(now, format));
-        break;
-    }
-    }
-    for (const QString& text : candidates) {
+    return {};
+}
+
+QString StatusBar::shownFormat(int panel) const
+{
+    const Panel& p = m_panels[panel - 1];
+    const QLocale locale;
+    QStringList formats;
+    if (p.style == PanelStyle::Date)
+        formats = QStringList{locale.dateFormat(QLocale::ShortFormat)} + kCompactDates;
+    else
+        formats = QStringList{timeFormat()} + kCompactTimes;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString& format : formats) {
+        const QString text = p.style == PanelStyle::Date ? locale.toString(now.date(), format)
+                                                         : locale.toString(now.time(), format);
         if (fitsPanel(panel, text))
-            return text;
+            return format;
     }
-    return candidates.last();
+    return formats.last();
 }
 
 bool StatusBar::fitsPanel(int panel, const QString& text) const
@@ -158,7 +160,7 @@ void StatusBar::showEvent(QShowEvent* event)
 void StatusBar::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_clock.stop();
+    m_clock->stop();
 }
 
 bool StatusBar::hasClockPanel() const
@@ -170,19 +172,32 @@ bool StatusBar::hasClockPanel() const
     return false;
 }
 
+bool StatusBar::showsSeconds() const
+{
+    for (int i = 1; i <= panelCount(); ++i) {
+        if (m_panels[i - 1].style == PanelStyle::Time && shownFormat(i).contains(u's'))
+            return true;
+    }
+    return false;
+}
+
+std::chrono::milliseconds StatusBar::untilShownTimeChanges(QTime now, bool seconds)
+{
+    qint64 msecs = 1000 - now.msec();
+    if (!seconds)
+        msecs += qint64(59 - now.second()) * 1000;
+    return std::chrono::milliseconds(msecs) + kTickSlack;
+}
+
 void StatusBar::scheduleClockTick()
 {
     if (!hasClockPanel())
         return;
-    // Wake at the next boundary the shown texts can change at: the next
-    // second when the time shows seconds, otherwise the next minute.
-    const bool seconds = timeFormat().contains(u's');
-    const QDateTime now = QDateTime::currentDateTime();
-    const QTime t = now.time();
-    qint64 msecs = 1000 - t.msec();
-    if (!seconds)
-        msecs += qint64(59 - t.second()) * 1000;
-    m_clock.start(std::chrono::milliseconds(msecs) + kTickSlack);
+    // Wake when a shown text can change: at the next second only when a
+    // time panel shows seconds (the locale's format may hold them while the
+    // panel, too narrow, shows the compact one), else at the next minute,
+    // which also brings the next day.
+    m_clock->start(untilShownTimeChanges(QTime::currentTime(), showsSeconds()));
 }
 
 void StatusBar::clockTick()

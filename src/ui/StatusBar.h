@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QList>
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 
 namespace kelvaro {
 
@@ -42,6 +44,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // How long from `now` until a time shown with or without seconds
+    // changes, a little after the boundary so the new second or minute is
+    // shown.
+    static std::chrono::milliseconds untilShownTimeChanges(QTime now, bool seconds);
+    static constexpr std::chrono::milliseconds kTickSlack{20};
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -49,12 +57,17 @@ protected:
 
 private:
     bool fitsPanel(int panel, const QString& text) const;
+    // The date or time format a clock panel shows now: the locale's short
+    // one, or a compact one when that does not fit.
+    QString shownFormat(int panel) const;
+    bool showsSeconds() const;
     bool hasClockPanel() const;
     void scheduleClockTick();
     void clockTick();
 
     QList<Panel> m_panels;
-    QTimer m_clock;
+    // Wakes the bar only when a shown date or time changes.
+    QTimer* m_clock = new QTimer(this);
 };
 
 } // namespace kelvaro

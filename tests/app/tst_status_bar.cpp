@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QTest>
+#include <QTimer>
 
 using namespace kelvaro;
 
@@ -53,6 +54,10 @@ private slots:
     void newTextIsPaintedByTheEventLoop();
     void dateAndTimePanelsShowTheClock();
     void clockTextFitsANarrowPanel();
+    void untilShownTimeChanges_data();
+    void untilShownTimeChanges();
+    void clockWakesOnlyWhenItsTextChanges_data();
+    void clockWakesOnlyWhenItsTextChanges();
 };
 
 void TestStatusBar::textAndEnabledStatePerPanel()
@@ -155,6 +160,78 @@ void TestStatusBar::clockTextFitsANarrowPanel()
     // Still the day and the minute.
     QVERIFY(narrow.panelText(1).contains(QString::number(QDate::currentDate().day())));
     QVERIFY(narrow.panelText(2).contains(QTime::currentTime().toString(QStringLiteral("mm"))));
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestStatusBar::untilShownTimeChanges_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<bool>("seconds");
+    QTest::addColumn<int>("ms"); // before the slack
+
+    // clang-format off
+    QTest::newRow("minutes, mid-minute")     << QTime(12, 34, 56, 789) << false << 3211;
+    QTest::newRow("minutes, on the minute")  << QTime(12, 34, 0, 0)    << false << 60000;
+    QTest::newRow("minutes, last moment")    << QTime(23, 59, 59, 999) << false << 1;
+    QTest::newRow("seconds, mid-second")     << QTime(12, 34, 56, 789) << true  << 211;
+    QTest::newRow("seconds, on the second")  << QTime(12, 34, 56, 0)   << true  << 1000;
+    // clang-format on
+}
+
+void TestStatusBar::untilShownTimeChanges()
+{
+    QFETCH(QTime, now);
+    QFETCH(bool, seconds);
+    QFETCH(int, ms);
+    QCOMPARE(StatusBar::untilShownTimeChanges(now, seconds),
+             std::chrono::milliseconds(ms) + StatusBar::kTickSlack);
+}
+
+void TestStatusBar::clockWakesOnlyWhenItsTextChanges_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("widthTwips");
+    QTest::addColumn<bool>("seconds"); // shown, so the clock wakes every second
+
+    // The C locale's short time has seconds; the main window's 650-twip
+    // panel has no room for them and shows hours and minutes.
+    // clang-format off
+    QTest::newRow("C, the main window's panel") << "C"     << 650  << false;
+    QTest::newRow("C, room for seconds")        << "C"     << 3000 << true;
+    QTest::newRow("Japanese")                   << "ja_JP" << 650  << false;
+    QTest::newRow("American, wide")             << "en_US" << 3000 << false;
+    // clang-format on
+}
+
+void TestStatusBar::clockWakesOnlyWhenItsTextChanges()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, widthTwips);
+    QFETCH(bool, seconds);
+
+    QLocale::setDefault(QLocale(locale));
+    // Not across a minute boundary between showing and looking.
+    if (QTime::currentTime().second() == 59)
+        QTest::qWait(1100);
+    StatusBar bar(
+        {{1000, Style::Text, QStringLiteral("COM1"), true}, {widthTwips, Style::Time, {}, true}});
+    bar.resize(bar.sizeHint());
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const auto* clock = bar.findChild<QTimer*>(QStringLiteral("clock"));
+    QVERIFY(clock && clock->isActive());
+    const QString shown = bar.panelText(2);
+    QCOMPARE(shown.count(u':'), seconds ? 2 : 1);
+
+    // It wakes just after the next boundary at which the shown text changes.
+    const QTime wake = QTime::currentTime().addMSecs(clock->remainingTime());
+    QVERIFY2(wake.msec() <= StatusBar::kTickSlack.count() + 100, qPrintable(wake.toString()));
+    if (!seconds)
+        QVERIFY2(wake.second() == 0, qPrintable(wake.toString()));
+    QVERIFY(clock->remainingTime() <= (seconds ? 1000 : 60000) + StatusBar::kTickSlack.count());
+
+    bar.hide();
+    QVERIFY(!clock->isActive());
     QLocale::setDefault(QLocale::system());
 }
 
