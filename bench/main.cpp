@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One call of "アイ１" through the real port, timers and event pump on a
 // modemsim pseudo-terminal, with every wait time 1 s and a tone line.
-// Prints what the sender costs and how promptly and precisely it keys, then
+// Prints what the sender costs and how promptly and precisely it keys, what
+// kelvaro-send adds (SendCommandBench.h), then
 // the start-up figure (StartupFigure.h).
 
 #include "SendCommandBench.h"

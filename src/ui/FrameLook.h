@@ -8,8 +8,7 @@ namespace kelvaro {
 // Draws the window's frames with their caption on the border line, as the
 // windows were laid out for: controls placed 240 twips below a frame's top
 // then lie inside it on every style (Fusion draws the caption above the
-// border). Call it once all controls exist: controls made after a style
-// sheet was set get the application's font instead of the window's.
+// border). Call it once the window's frames exist.
 void applyFrameLook(QWidget* window);
 
 } // namespace kelvaro

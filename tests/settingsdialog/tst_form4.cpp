@@ -6,6 +6,7 @@
 #include "support/RecordingBoxes.h"
 #include "support/TestConfigHome.h"
 #include "ui/Beep.h"
+#include "ui/GothicFonts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -659,20 +660,25 @@ void TestForm4::captionsFontsAndTabOrder()
         QCOMPARE(widget->objectName(), order[i]);
     }
 
+    // The fixed-pitch Gothic ("ＭＳ ゴシック") and the proportional one
+    // ("ＭＳ Ｐゴシック"), as the system has them.
+    const QString gothic = gothicFont(12).family();
+    const QString pGothic = pGothicFont(12).family();
+    QVERIFY(gothic != pGothic);
     for (const char* name : {"OutSideCall", "AddAT[0]", "AddAT[1]", "Section[1]", "Section[5]"}) {
         QLineEdit* box = f.box(name);
         QVERIFY2(!box->testAttribute(Qt::WA_InputMethodEnabled), name);
-        QCOMPARE(box->font().family(), QStringLiteral("ＭＳ ゴシック"));
+        QCOMPARE(box->font().family(), gothic);
         QCOMPARE(box->font().pointSizeF(), 12.0);
     }
-    QCOMPARE(f.combo("PortNumber")->font().family(), QStringLiteral("ＭＳ ゴシック"));
-    QCOMPARE(f.combo("DialKind")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(f.combo("PortNumber")->font().family(), gothic);
+    QCOMPARE(f.combo("DialKind")->font().family(), pGothic);
     QCOMPARE(f.combo("DialKind")->font().pointSizeF(), 12.0);
     // Controls without a font of their own keep the window's, and the
-    // device list's line edit the list's, whatever the frames' style sheet.
-    QCOMPARE(f.isdn()->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
-    QCOMPARE(f.control<QWidget>("Label1")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
-    QCOMPARE(f.combo("PortDevice")->lineEdit()->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    // device list's line edit the list's, whatever the frames' look.
+    QCOMPARE(f.isdn()->font().family(), pGothic);
+    QCOMPARE(f.control<QWidget>("Label1")->font().family(), pGothic);
+    QCOMPARE(f.combo("PortDevice")->lineEdit()->font().family(), gothic);
     QCOMPARE(f.combo("PortDevice")->lineEdit()->font().pointSizeF(), 12.0);
     QCOMPARE(f.control<QPushButton>("Command1")->text(), QStringLiteral("戻る(&B)"));
     QCOMPARE(f.control<QPushButton>("Command2[1]")->text(), QStringLiteral("クリア(&D)"));
