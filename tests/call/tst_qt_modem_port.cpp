@@ -59,6 +59,20 @@ struct Pty
             ::close(slave);
         master = slave = -1;
     }
+    // A modem that answers every line "OK": what the port wrote goes to
+    // `received`, and each carriage return in it gets its "OK". False when
+    // nothing could be read.
+    bool answerOk(QByteArray& received)
+    {
+        char buffer[256];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        received.append(buffer, n);
+        for (qsizetype i = 0; i < QByteArray(buffer, n).count('\r'); ++i)
+            (void)!::write(master, "\r\nOK\r\n", 6);
+        return true;
+    }
     // What the port wrote, waiting up to a second for it.
     QByteArray readFromPort(int wanted)
     {
@@ -367,13 +381,8 @@ void TestQtModemPort::wholeCallOnPty()
     QByteArray received;
     QSocketNotifier modem(pty.master, QSocketNotifier::Read);
     QObject::connect(&modem, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
-        if (n <= 0)
+        if (!pty.answerOk(received))
             return;
-        received.append(buffer, n);
-        for (qsizetype i = 0; i < QByteArray(buffer, n).count('\r'); ++i)
-            (void)!::write(pty.master, "\r\nOK\r\n", 6);
     });
 
     SharedState state;
@@ -519,13 +528,8 @@ void TestQtModemPort::deviceGoneDuringAWait()
     double cpuAtGone = 0;
     QSocketNotifier modem(pty.master, QSocketNotifier::Read);
     QObject::connect(&modem, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
-        if (n <= 0)
+        if (!pty.answerOk(received))
             return;
-        received.append(buffer, n);
-        for (qsizetype i = 0; i < QByteArray(buffer, n).count('\r'); ++i)
-            (void)!::write(pty.master, "\r\nOK\r\n", 6);
         if (received.contains("ATDT030-77-161;\r") && !sinceGone.isValid()) {
             QTimer::singleShot(300, [&] {
                 modem.setEnabled(false);

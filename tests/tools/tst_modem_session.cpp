@@ -6,6 +6,7 @@
 #include "message/MessageEncoder.h"
 #include "modemsim/ModemSession.h"
 #include "modemsim/TrafficLog.h"
+#include "tools/CallLines.h"
 
 #include <QTest>
 
@@ -19,8 +20,8 @@ const QByteArray kError("\r\nERROR\r\n");
 const QByteArray kNoCarrier("\r\nNO CARRIER\r\n");
 const QByteArray kGarbage("\r\n\x7f~ok{\x01\xfe\xff}ERR\r\n");
 
-const QString kCentre = QStringLiteral("030-77-161");
-const QString kDestination = QStringLiteral("09012345678");
+const QString& kCentre = test::kCallCentre;
+const QString& kDestination = test::kCallDestination;
 
 std::optional<ModemSession> session(const QStringList& arguments)
 {
@@ -84,18 +85,7 @@ bool runLines(ModemSession& modem, const QStringList& lines)
     return true;
 }
 
-// Every command line of a call after the modem test: centre, destination,
-// setup codes, mode, the message's dial strings and the end code.
-QStringList callLines(const QString& prefix, const QString& mode, const QStringList& codes)
-{
-    QStringList lines{prefix + kCentre + u';', prefix + kDestination + u';'};
-    QStringList keyed{QStringLiteral("#"), QStringLiteral("#"), QStringLiteral("99#"), mode};
-    keyed += codes;
-    keyed += QStringLiteral("1");
-    for (const QString& k : keyed)
-        lines += prefix + k + u';';
-    return lines;
-}
+using test::callLines;
 
 QStringList dialLines(const CallRecord& record)
 {

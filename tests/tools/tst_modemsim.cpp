@@ -2,6 +2,7 @@
 #include "KelvaroVersion.h"
 #include "ModemSimProcess.h"
 #include "message/MessageEncoder.h"
+#include "tools/CallLines.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -23,21 +24,10 @@ const QByteArray kOk("\r\nOK\r\n");
 const QByteArray kError("\r\nERROR\r\n");
 const QByteArray kNoCarrier("\r\nNO CARRIER\r\n");
 
-const QString kCentre = QStringLiteral("030-77-161");
-const QString kDestination = QStringLiteral("09012345678");
+const QString& kCentre = test::kCallCentre;
+const QString& kDestination = test::kCallDestination;
 
-// Every command line of a call after the modem test: centre, destination,
-// setup codes, mode, the message's dial strings and the end code.
-QStringList callLines(const QString& prefix, const QString& mode, const QStringList& codes)
-{
-    QStringList lines{prefix + kCentre + u';', prefix + kDestination + u';'};
-    QStringList keyed{QStringLiteral("#"), QStringLiteral("#"), QStringLiteral("99#"), mode};
-    keyed += codes;
-    keyed += QStringLiteral("1");
-    for (const QString& k : keyed)
-        lines += prefix + k + u';';
-    return lines;
-}
+using test::callLines;
 
 QStringList jsonStrings(const QJsonValue& value)
 {
