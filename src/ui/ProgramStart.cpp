@@ -50,7 +50,8 @@ struct DisplayMessages
             if (!line.message.startsWith(QLatin1String("Could not load the Qt platform plugin")))
                 reason = line.message;
         }
-        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             reason = QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
         else if (reason.isEmpty())

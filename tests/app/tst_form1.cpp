@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 #include <memory>
 
@@ -95,6 +96,7 @@ private slots:
     void exitEndsTheProgram();
     void tabOrder();
     void accessKeys();
+    void idleClockWakesOnlyForANewMinute();
 
 private:
     Form1& showForm();
@@ -793,6 +795,24 @@ void TestForm1::accessKeys()
     QWidget* second = QApplication::focusWidget();
     QVERIFY(second == command1(Button::Exit) || second == command1(Button::VersionInfo));
     QVERIFY(first != second);
+}
+
+void TestForm1::idleClockWakesOnlyForANewMinute()
+{
+    // The C locale's short time has seconds; the time panel shows hours and
+    // minutes, so the window has nothing to show before the next minute.
+    QLocale::setDefault(QLocale::c());
+    if (QTime::currentTime().second() == 59)
+        QTest::qWait(1100);
+    showForm();
+    const QString shown = m_form->statusBar().panelText(5);
+    QCOMPARE(shown.count(u':'), 1);
+    const auto* clock = m_form->statusBar().findChild<QTimer*>(QStringLiteral("clock"));
+    QVERIFY(clock && clock->isActive());
+    const QTime wake = QTime::currentTime().addMSecs(clock->remainingTime());
+    QVERIFY2(wake.second() == 0 && wake.msec() <= StatusBar::kTickSlack.count() + 100,
+             qPrintable(wake.toString(QStringLiteral("HH:mm:ss.zzz"))));
+    QLocale::setDefault(QLocale::system());
 }
 
 QTEST_MAIN(TestForm1)
