@@ -222,7 +222,13 @@ void Form1::Form_Activate()
 
 void Form1::Position_Click()
 {
-    m_store.WriteSetting(settingKeys::centrePosition, QString::number(m_position->currentIndex()));
+    // The load selects the stored centre, which this writes back: skipped
+    // when the store already holds that text, since a write (a new file
+    // and its flush to the disk) was the slowest step of the start.
+    const QString index = QString::number(m_position->currentIndex());
+    if (m_store.ReadSetting(settingKeys::centrePosition,
+                            QString::fromLatin1(SettingsStore::kMissing)) != index)
+        m_store.WriteSetting(settingKeys::centrePosition, index);
 }
 
 void Form1::CharPalet_Click(int index)

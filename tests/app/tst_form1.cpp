@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -681,9 +682,14 @@ void TestForm1::chosenCentreComesBackOnAFreshWindow()
     QCOMPARE(position()->currentIndex(), 8);
     QCOMPARE(m_store->ReadSetting("Center", "Position", "Nothing"), QStringLiteral("8"));
 
+    // Selecting the stored centre writes nothing: the store is not
+    // rewritten at all.
+    const QDateTime before = QFileInfo(test::storeFile()).lastModified();
+    QTest::qWait(20); // a rewrite would show in the file's time
     showForm();
     QCOMPARE(position()->currentIndex(), 8);
     QCOMPARE(position()->currentText(), QStringLiteral("携\u3000帯(161)"));
+    QCOMPARE(QFileInfo(test::storeFile()).lastModified(), before);
 }
 
 void TestForm1::activationRunsOnlyWhenOurWindowBringsItBack()
