@@ -7,11 +7,12 @@ namespace kelvaro {
 
 // The number at the start of a stored text: blanks are skipped, then an
 // optional sign, digits and one decimal point; reading stops at the first
-// other character and a text without a number gives 0. The value is rounded
-// to the nearest integer, halves to the even neighbour.
+// other character and a text without a number gives 0. The value is not
+// rounded here.
 double leadingNumber(const QString& text);
 
-// leadingNumber() as a 16-bit integer. Throws CodedError(kOverflowErrorCode)
+// leadingNumber() rounded to the nearest integer, halves to the even
+// neighbour, as a 16-bit integer. Throws CodedError(kOverflowErrorCode)
 // when the rounded value lies outside -32768..32767.
 qint16 toInt16(const QString& text);
 
