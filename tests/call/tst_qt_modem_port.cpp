@@ -366,6 +366,32 @@ public:
     int mainShown = 0;
 };
 
+// One send call of "アイ１" to 0312345678 through the real port, timers and
+// yield, with its log in the test's folder. Port details stay off standard
+// error: the tests read them from the box and the result.
+struct RealCall
+{
+    SharedState state;
+    QtModemPort port;
+    QtCallTimers timers;
+    QtEventPump pump;
+    SystemClock clock;
+    NullView view;
+    test::RecordingBoxes boxes;
+    SendCall call;
+
+    RealCall(SettingsStore& store, const QString& logPath)
+        : port(store), call(state, store, port, timers, pump, clock, view, boxes)
+    {
+        EncodeMessage(QStringLiteral("アイ１"), state);
+        state.MessageText = QStringLiteral("アイ１");
+        state.CenterDialNumber = QStringLiteral("030-77-161");
+        state.DestinationNumber = QStringLiteral("0312345678");
+        call.setPortDetailToStandardError(false);
+        call.setSendLogPath(logPath);
+    }
+};
+
 } // namespace
 
 void TestQtModemPort::wholeCallOnPty()
@@ -385,30 +411,18 @@ void TestQtModemPort::wholeCallOnPty()
             return;
     });
 
-    SharedState state;
-    EncodeMessage(QStringLiteral("アイ１"), state);
-    state.MessageText = QStringLiteral("アイ１");
-    state.CenterDialNumber = QStringLiteral("030-77-161");
-    state.DestinationNumber = QStringLiteral("0312345678");
-    QtModemPort port(*m_store);
-    QtCallTimers timers;
-    QtEventPump pump;
-    SystemClock clock;
-    NullView view;
-    test::RecordingBoxes boxes;
-    SendCall call(state, *m_store, port, timers, pump, clock, view, boxes);
-    call.setSendLogPath(m_dir->filePath(QStringLiteral("DialData.log")));
-    call.RunSendCall();
+    RealCall real(*m_store, m_dir->filePath(QStringLiteral("DialData.log")));
+    real.call.RunSendCall();
 
-    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("送信完了")});
+    QCOMPARE(real.boxes.titles(), QStringList{QStringLiteral("送信完了")});
     QCOMPARE(received, QByteArray("AT\rATDT030-77-161;\rATDT0312345678;\rATDT#;\rATDT#;\r"
                                   "ATDT99#;\rATDT1;\rATDT1112#;\rATDT3;\rATDT2;\rATDT1#;\r"
                                   "ATDT1;\r"));
-    QVERIFY(!port.isOpen());
-    QVERIFY(!timers.isActive(CallTimer::Settle));
-    QCOMPARE(view.closed, 1);
-    QCOMPARE(view.mainShown, 1);
-    QVERIFY(QFile::exists(call.sendLogPath()));
+    QVERIFY(!real.port.isOpen());
+    QVERIFY(!real.timers.isActive(CallTimer::Settle));
+    QCOMPARE(real.view.closed, 1);
+    QCOMPARE(real.view.mainShown, 1);
+    QVERIFY(QFile::exists(real.call.sendLogPath()));
 }
 
 void TestQtModemPort::openFailureNamesTheDevice_data()
@@ -540,20 +554,8 @@ void TestQtModemPort::deviceGoneDuringAWait()
         }
     });
 
-    SharedState state;
-    EncodeMessage(QStringLiteral("アイ１"), state);
-    state.CenterDialNumber = QStringLiteral("030-77-161");
-    state.DestinationNumber = QStringLiteral("0312345678");
-    QtModemPort port(*m_store);
-    QtCallTimers timers;
-    QtEventPump pump;
-    SystemClock clock;
-    NullView view;
-    test::RecordingBoxes boxes;
-    SendCall call(state, *m_store, port, timers, pump, clock, view, boxes);
-    call.setPortDetailToStandardError(false);
-    call.setSendLogPath(m_dir->filePath(QStringLiteral("DialData.log")));
-    call.RunSendCall();
+    RealCall real(*m_store, m_dir->filePath(QStringLiteral("DialData.log")));
+    real.call.RunSendCall();
 
     QVERIFY(sinceGone.isValid());
     const qint64 elapsedMs = sinceGone.elapsed();
@@ -561,17 +563,17 @@ void TestQtModemPort::deviceGoneDuringAWait()
     QVERIFY2(elapsedMs < 5000, qPrintable(QString::number(elapsedMs)));
     QVERIFY2(cpu < 1.0, qPrintable(QString::number(cpu)));
     QVERIFY(!received.contains("ATDT0312345678;"));
-    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("エラー")});
-    QVERIFY2(boxes.texts().value(0).startsWith(
+    QCOMPARE(real.boxes.titles(), QStringList{QStringLiteral("エラー")});
+    QVERIFY2(real.boxes.texts().value(0).startsWith(
                  QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\r"
                                 "ERROR Number : 8106\r") +
                  device + QStringLiteral(": ")),
-             qPrintable(boxes.texts().value(0)));
-    QCOMPARE(call.result().errorCode, kPortDeviceLost);
-    QVERIFY(call.result().errorDetail.startsWith(device + QStringLiteral(": ")));
-    QVERIFY(!port.isOpen());
-    QCOMPARE(view.closed, 1);
-    QVERIFY(!QFile::exists(call.sendLogPath()));
+             qPrintable(real.boxes.texts().value(0)));
+    QCOMPARE(real.call.result().errorCode, kPortDeviceLost);
+    QVERIFY(real.call.result().errorDetail.startsWith(device + QStringLiteral(": ")));
+    QVERIFY(!real.port.isOpen());
+    QCOMPARE(real.view.closed, 1);
+    QVERIFY(!QFile::exists(real.call.sendLogPath()));
 }
 
 QTEST_GUILESS_MAIN(TestQtModemPort)
