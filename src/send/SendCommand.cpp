@@ -420,8 +420,9 @@ void SendCommand::runRealCall(SendOutcome& outcome, SharedState& state)
     call.setSendLogPath(m_options.logPath.value_or(SendLog::defaultPath()));
 
     // An interruption is the abort button: the call hangs up at its next
-    // poll and logs nothing.
-    SignalWatcher watcher({SIGINT, SIGTERM});
+    // poll and logs nothing. A hang-up of the terminal (a dropped ssh
+    // session) is one too.
+    SignalWatcher watcher({SIGINT, SIGTERM, SIGHUP});
     bool interrupted = false;
     QObject::connect(&watcher, &SignalWatcher::arrived, [&](int) {
         if (interrupted)

@@ -121,8 +121,8 @@ QString SendCommandLine::exitStatusText()
                "  %6  try again later: the port is busy, the device went away, the modem\n"
                "      answered ERROR or NO CARRIER, or did not answer in time\n"
                "  %7  a stored setting is refused, or the settings store cannot be used\n"
-               "Interrupted by SIGINT or SIGTERM during a call, it hangs up, logs nothing\n"
-               "and dies by that signal.\n")
+               "Interrupted by SIGINT, SIGTERM or SIGHUP during a call, it hangs up, logs\n"
+               "nothing and dies by that signal.\n")
         .arg(exitstatus::kSent)
         .arg(exitstatus::kUsage)
         .arg(exitstatus::kData)

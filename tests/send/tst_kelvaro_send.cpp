@@ -107,6 +107,7 @@ private slots:
     void dryRunWritesNothing();
     void interrupted_data();
     void interrupted();
+    void interruptedWhileWaitingForThePort();
     void twoSendersOnOnePort();
     void saveSetsUpTheStore();
 
@@ -582,13 +583,16 @@ void TestKelvaroSend::dryRunWritesNothing()
 void TestKelvaroSend::interrupted_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::addColumn<QString>("signalName");
+    QTest::newRow("SIGINT") << SIGINT << "SIGINT";
+    QTest::newRow("SIGTERM") << SIGTERM << "SIGTERM";
+    QTest::newRow("SIGHUP") << SIGHUP << "SIGHUP";
 }
 
 void TestKelvaroSend::interrupted()
 {
     QFETCH(int, signalNumber);
+    QFETCH(QString, signalName);
     QVERIFY(startModem());
     // Wait 2 is long: the signal comes while the call waits in it.
     const std::unique_ptr<QProcess> process =
@@ -616,8 +620,37 @@ void TestKelvaroSend::interrupted()
     QVERIFY2(done.err.contains(QStringLiteral("中断: 接続先から切断しました．")),
              qPrintable(done.err));
     QCOMPARE(done.json.value(QStringLiteral("outcome")).toString(), QStringLiteral("interrupted"));
-    QCOMPARE(done.json.value(QStringLiteral("signal")).toString(),
-             signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"));
+    QCOMPARE(done.json.value(QStringLiteral("signal")).toString(), signalName);
+}
+
+void TestKelvaroSend::interruptedWhileWaitingForThePort()
+{
+    QVERIFY(startModem());
+    QSerialPort other;
+    other.setPortName(m_sim->device());
+    QVERIFY(other.open(QIODevice::ReadWrite));
+
+    const std::unique_ptr<QProcess> process =
+        start(onModem() + QStringList{"--wait-port", "60", "--to", kDestination, "x"});
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+        [&process, &said] {
+            said += process->readAllStandardError();
+            return said.contains("trying again") || process->state() != QProcess::Running;
+        },
+        10000));
+    QVERIFY(process->state() == QProcess::Running);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    QVERIFY(::kill(static_cast<pid_t>(process->processId()), SIGTERM) == 0);
+    const Run done = finish(*process);
+    // Ended at once, not after the minute it was allowed to wait.
+    QVERIFY2(sinceSignal.elapsed() < 5000, qPrintable(QString::number(sinceSignal.elapsed())));
+    QCOMPARE(done.exitStatus, QProcess::CrashExit);
+    QCOMPARE(done.exitCode, SIGTERM);
+    QCOMPARE(done.json.value(QStringLiteral("outcome")).toString(), QStringLiteral("interrupted"));
+    QVERIFY(modemLines().isEmpty());
+    QVERIFY(!QFile::exists(logPath()));
 }
 
 void TestKelvaroSend::twoSendersOnOnePort()
