@@ -101,6 +101,8 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void permissionDenied();
+    void storeNotWritable_data();
+    void storeNotWritable();
     void busyPort();
     void dryRunMatchesTheCall_data();
     void dryRunMatchesTheCall();
@@ -465,6 +467,64 @@ void TestKelvaroSend::permissionDenied()
     QVERIFY2(done.exitCode == 69, qPrintable(done.err));
     QCOMPARE(done.json.value(QStringLiteral("errorCode")).toInt(), 8101);
     QVERIFY(modemLines().isEmpty());
+}
+
+void TestKelvaroSend::storeNotWritable_data()
+{
+    QTest::addColumn<bool>("wholeStore");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("said");
+
+    // clang-format off
+    // A new store needs its first-run values: without them nothing is dialled.
+    QTest::newRow("new store, folder not ours") << false << 78 << "store-unusable" << "the settings store cannot be written: ";
+    // A whole store is only read: the call goes ahead, and only the recent list is lost.
+    QTest::newRow("whole store, not ours")      << true  << 0  << "sent"           << "the message was sent, but the recent list could not be written: ";
+    // clang-format on
+}
+
+void TestKelvaroSend::storeNotWritable()
+{
+    // Root may write anything: the program runs as nobody, in a settings
+    // folder that stays root's. The device and the log's folder are open to it.
+    if (::getuid() != 0)
+        QSKIP("needs root to run the program as another user");
+    QFETCH(bool, wholeStore);
+    QFETCH(int, exitCode);
+    QFETCH(QString, outcome);
+    QFETCH(QString, said);
+    QVERIFY(startModem());
+    if (wholeStore) {
+        QCOMPARE(run({"--save", "--waits", kNoWaits}).exitCode, 0);
+        QVERIFY(::chmod(QFile::encodeName(storePath()).constData(), 0644) == 0);
+    }
+    const QByteArray before = fileBytes(storePath());
+    QVERIFY(::chmod(QFile::encodeName(m_home->path()).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(home(QStringLiteral("config"))).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(m_sim->device()).constData(), 0666) == 0);
+
+    const std::unique_ptr<QProcess> process =
+        start(onModem() + QStringList{"--to", kDestination, "x"}, {}, [] {
+            const gid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(99);
+        });
+    const Run done = finish(*process);
+    QVERIFY2(done.exitCode == exitCode, qPrintable(done.err));
+    QCOMPARE(done.json.value(QStringLiteral("outcome")).toString(), outcome);
+    QVERIFY2(done.err.contains(QStringLiteral("kelvaro-send: ") + said + storePath()),
+             qPrintable(done.err));
+    QCOMPARE(fileBytes(storePath()), before);
+    if (exitCode == 0) {
+        QVERIFY(m_sim->waitForRecords(1));
+        QCOMPARE(m_sim->records().first().value(QStringLiteral("result")).toString(),
+                 QStringLiteral("complete"));
+        QCOMPARE(logLines(logPath()).size(), 3);
+    } else {
+        QVERIFY(modemLines().isEmpty());
+        QVERIFY(!QFile::exists(logPath()));
+    }
 }
 
 void TestKelvaroSend::busyPort()
