@@ -11,12 +11,13 @@ namespace kelvaro {
 struct CallResult
 {
     enum class End {
-        NotRun,      // RunSendCall() has not returned yet
-        Completed,   // the message was keyed and the line hung up
-        Declined,    // the port was held and the user chose not to close it
-        PortFailure, // a port operation or a stored number failed: errorCode
-        StepFailed,  // a step's reply, time-out or missing data: step, failure
-        Aborted,     // the abort button (or what stands for it)
+        NotRun,         // RunSendCall() has not returned yet
+        Completed,      // the message was keyed and the line hung up
+        Declined,       // the port was held and the user chose not to close it
+        SettingRefused, // a stored text for a command line was refused; no port opened
+        PortFailure,    // a port operation or a stored number failed: errorCode
+        StepFailed,     // a step's reply, time-out or missing data: step, failure
+        Aborted,        // the abort button (or what stands for it)
     };
     enum class Step {
         None,

@@ -10,6 +10,7 @@
 #include "call/PortErrorCodes.h"
 #include "call/RecentNumbers.h"
 #include "call/SendLog.h"
+#include "call/SendRequest.h"
 #include "settings/CodedError.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
@@ -597,6 +598,16 @@ void SendCall::handleFailure(int code, const QString& detail)
 void SendCall::runMainSequence()
 {
     LoadCallSettings();
+    // Checked at the send request too; what was loaded now is what goes out.
+    const SendRequest::Refusal unsafe =
+        SendRequest::checkCommandTexts(m_state.OutsideNumberSetting, m_state.AddATSetting);
+    if (unsafe != SendRequest::Refusal::None) {
+        m_state.BoxAnswer =
+            m_boxes.show(QStringLiteral("エラー"), SendRequest::commandTextRefusal(unsafe),
+                         BoxIcon::Exclamation, BoxButtons::Ok);
+        m_result.end = CallResult::End::SettingRefused;
+        return endCall();
+    }
     m_state.StepNumber = 0;
     m_state.AbortRequested = 0;
 

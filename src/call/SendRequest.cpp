@@ -56,20 +56,35 @@ bool SendRequest::run(const Input& input)
 
     // Stored texts that the call puts into its command lines; a hand-edited
     // store must not smuggle a command of its own to the modem.
-    if (!isDialableNumber(m_store.ReadSetting(settingKeys::outsideNumber, QString())))
-        return refuse(Refusal::BadOutsideNumber,
-                      QStringLiteral("外線発信番号に使用できない文字が含まれています．"));
-    for (int i = 0; i < settingKeys::kAdditionalCommands; ++i) {
-        if (holdsControlCharacter(
-                m_store.ReadSetting(settingKeys::additionalCommand(i), QString())))
-            return refuse(Refusal::BadAdditionalCommand,
-                          QStringLiteral("追加ATコマンドに使用できない文字が含まれています．"));
-    }
+    const Refusal unsafe =
+        checkCommandTexts(m_store.ReadSetting(settingKeys::outsideNumber, QString()),
+                          {m_store.ReadSetting(settingKeys::additionalCommand(0), QString()),
+                           m_store.ReadSetting(settingKeys::additionalCommand(1), QString())});
+    if (unsafe != Refusal::None)
+        return refuse(unsafe, commandTextRefusal(unsafe));
 
     m_state.CenterDialNumber = centreNumber(input.centreEntry);
     m_state.DestinationNumber = input.destinationNumber;
     m_state.MessageText = input.messageText;
     return true;
+}
+
+SendRequest::Refusal
+SendRequest::checkCommandTexts(const QString& outsideNumber,
+                               const std::array<QString, 2>& additionalCommands)
+{
+    if (!isDialableNumber(outsideNumber))
+        return Refusal::BadOutsideNumber;
+    if (std::any_of(additionalCommands.begin(), additionalCommands.end(), holdsControlCharacter))
+        return Refusal::BadAdditionalCommand;
+    return Refusal::None;
+}
+
+QString SendRequest::commandTextRefusal(Refusal refusal)
+{
+    return refusal == Refusal::BadOutsideNumber
+               ? QStringLiteral("外線発信番号に使用できない文字が含まれています．")
+               : QStringLiteral("追加ATコマンドに使用できない文字が含まれています．");
 }
 
 QString SendRequest::centreNumber(const QString& centreEntry)

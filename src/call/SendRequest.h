@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 
 namespace kelvaro {
 
@@ -53,6 +54,15 @@ public:
     // The centre's telephone number: the text between the first "(" and
     // the first ")" of its list entry.
     static QString centreNumber(const QString& centreEntry);
+
+    // The check of the stored texts the call puts into its command lines:
+    // BadOutsideNumber, BadAdditionalCommand or None. The call repeats it
+    // on what it loads, since another program may change the store
+    // between the send button and the start button.
+    static Refusal checkCommandTexts(const QString& outsideNumber,
+                                     const std::array<QString, 2>& additionalCommands);
+    // The error box's text for a refusal of checkCommandTexts().
+    static QString commandTextRefusal(Refusal refusal);
 
 private:
     bool refuse(Refusal refusal, const QString& text);

@@ -47,6 +47,8 @@ int ofCall(const CallResult& result)
     case CallResult::End::Declined:
     case CallResult::End::Aborted:
         return kTemporary;
+    case CallResult::End::SettingRefused:
+        return kConfig;
     case CallResult::End::PortFailure:
         return ofPortFailure(result.errorCode);
     case CallResult::End::StepFailed:
@@ -66,6 +68,8 @@ QString outcomeOf(const CallResult& result)
         return QStringLiteral("port-busy");
     case CallResult::End::Aborted:
         return QStringLiteral("aborted");
+    case CallResult::End::SettingRefused:
+        return QStringLiteral("refused");
     case CallResult::End::PortFailure:
         return QStringLiteral("port-failure");
     case CallResult::End::StepFailed:

@@ -54,6 +54,9 @@ QString failureOf(const SendRecord& record)
         return QStringLiteral("another program holds the port");
     case CallResult::End::Aborted:
         return QStringLiteral("the call was interrupted");
+    case CallResult::End::SettingRefused:
+        return QStringLiteral("a stored outside-line number or additional command holds a "
+                              "character that may not go to the modem");
     case CallResult::End::PortFailure:
         return QStringLiteral("the port failed with error %1%2")
             .arg(call.errorCode)

@@ -153,6 +153,8 @@ private slots:
     void busyQuestionNamesLastOpenedPort();
     void storedNumbersThatOverflow_data();
     void storedNumbersThatOverflow();
+    void storedCommandTextsRefusedAtStart_data();
+    void storedCommandTextsRefusedAtStart();
     void waitBeforeClosingInput_data();
     void waitBeforeClosingInput();
     void missingMessageData();
@@ -949,6 +951,42 @@ void TestSendCall::storedNumbersThatOverflow()
              QStringList{QStringLiteral(
                  "未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 6")});
     QCOMPARE(f.modem.openCount(), 0);
+    checkEnded(f);
+    checkNothingKept(f);
+}
+
+void TestSendCall::storedCommandTextsRefusedAtStart_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("text");
+
+    const QString outside = QStringLiteral("外線発信番号に使用できない文字が含まれています．");
+    const QString command = QStringLiteral("追加ATコマンドに使用できない文字が含まれています．");
+    // clang-format off
+    QTest::newRow("outside number splits the line") << "OutSideNumber/String" << "0\rATZ\r"           << outside;
+    QTest::newRow("outside number ends the dial")   << "OutSideNumber/String" << "0;ATZ"              << outside;
+    QTest::newRow("outside number full-width")      << "OutSideNumber/String" << "０"                 << outside;
+    QTest::newRow("command 0 holds two more")       << "AddATCommand/AT0"    << "S0=0\rATH1\nATZ"   << command;
+    QTest::newRow("command 1 holds DEL")            << "AddATCommand/AT1"    << "Z\x7f"              << command;
+    // clang-format on
+}
+
+void TestSendCall::storedCommandTextsRefusedAtStart()
+{
+    // The send request saw a clean store; another program changed it
+    // before the call started. Nothing of it may reach the modem.
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, text);
+
+    CallFixture f;
+    f.set(key.section(u'/', 0, 0), key.section(u'/', 1), value);
+    f.run();
+    QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("エラー")});
+    QCOMPARE(f.boxes.texts(), QStringList{text});
+    QCOMPARE(f.modem.openCount(), 0);
+    QCOMPARE(f.call->result().end, CallResult::End::SettingRefused);
     checkEnded(f);
     checkNothingKept(f);
 }
