@@ -158,15 +158,14 @@ void TestForm3::registryLookup_data()
     const QString msinfo = QStringLiteral("C:\\Program Files\\Common Files\\MSINFO32.EXE");
     const QString folder = QStringLiteral("C:\\Windows\\System32");
 
-    QTest::newRow("PATH found") << true << 1u << text(msinfo.toLatin1()) << true << false << msinfo;
-    QTest::newRow("only the location, program there")
-        << false << 1u << QByteArray() << true << true << (folder + "\\MSINFO32.EXE");
-    QTest::newRow("only the location, no program")
-        << false << 1u << QByteArray() << true << false << QString();
-    QTest::newRow("PATH of type 2")
-        << true << 2u << text("%ProgramFiles%\\MSINFO32.EXE") << true << true << QString();
-    QTest::newRow("PATH as a number") << true << 4u << number(42) << false << false << QString();
-    QTest::newRow("nothing") << false << 1u << QByteArray() << false << true << QString();
+    // clang-format off
+    QTest::newRow("PATH found")                       << true  << 1u << text(msinfo.toLatin1())              << true  << false << msinfo;
+    QTest::newRow("only the location, program there") << false << 1u << QByteArray()                         << true  << true  << (folder + "\\MSINFO32.EXE");
+    QTest::newRow("only the location, no program")    << false << 1u << QByteArray()                         << true  << false << QString();
+    QTest::newRow("PATH of type 2")                   << true  << 2u << text("%ProgramFiles%\\MSINFO32.EXE") << true  << true  << QString();
+    QTest::newRow("PATH as a number")                 << true  << 4u << number(42)                           << false << false << QString();
+    QTest::newRow("nothing")                          << false << 1u << QByteArray()                         << false << true  << QString();
+    // clang-format on
 }
 
 void TestForm3::registryLookup()
@@ -256,15 +255,12 @@ void TestForm3::linuxToolOnPath_data()
     QTest::addColumn<QStringList>("startable");
     QTest::addColumn<QString>("started"); // empty: the box
 
-    QTest::newRow("none on PATH") << QStringList() << QStringList() << QString();
-    QTest::newRow("first found wins")
-        << QStringList{"gnome-system-monitor", "hardinfo"}
-        << QStringList{"/usr/bin/hardinfo", "/usr/bin/gnome-system-monitor"} << "/usr/bin/hardinfo";
-    QTest::newRow("only the last")
-        << QStringList{"gnome-system-monitor"} << QStringList{"/usr/bin/gnome-system-monitor"}
-        << "/usr/bin/gnome-system-monitor";
-    QTest::newRow("found but does not start")
-        << QStringList{"kinfocenter"} << QStringList() << QString();
+    // clang-format off
+    QTest::newRow("none on PATH")             << QStringList()                                   << QStringList()                                                     << QString();
+    QTest::newRow("first found wins")         << QStringList{"gnome-system-monitor", "hardinfo"} << QStringList{"/usr/bin/hardinfo", "/usr/bin/gnome-system-monitor"} << "/usr/bin/hardinfo";
+    QTest::newRow("only the last")            << QStringList{"gnome-system-monitor"}             << QStringList{"/usr/bin/gnome-system-monitor"}                      << "/usr/bin/gnome-system-monitor";
+    QTest::newRow("found but does not start") << QStringList{"kinfocenter"}                      << QStringList()                                                     << QString();
+    // clang-format on
 }
 
 void TestForm3::linuxToolOnPath()

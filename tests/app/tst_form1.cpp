@@ -583,20 +583,18 @@ void TestForm1::destinationRefill_data()
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("none stored") << QStringList{} << QStringList{};
-    QTest::newRow("gaps, empty and Nothing skipped")
-        << QStringList{"Recent/Number0=111", "Recent/Number1=", "Recent/Number2=Nothing",
-                       "Recent/Number3=333", "Recent/Number9=999"}
-        << QStringList{"111", "333", "999"};
+    // clang-format off
+    QTest::newRow("none stored")                     << QStringList{}                                                                                                              << QStringList{};
+    QTest::newRow("gaps, empty and Nothing skipped") << QStringList{"Recent/Number0=111", "Recent/Number1=", "Recent/Number2=Nothing", "Recent/Number3=333", "Recent/Number9=999"} << QStringList{"111", "333", "999"};
     QStringList all;
     QStringList allNumbers;
     for (int i = 0; i < 10; ++i) {
         all.append(QString("Recent/Number%1=0%1-1").arg(i));
         allNumbers.append(QString("0%1-1").arg(i));
     }
-    QTest::newRow("all ten, newest first") << all << allNumbers;
-    QTest::newRow("any characters are listed")
-        << QStringList{"Recent/Number4=03.12 #9"} << QStringList{"03.12 #9"};
+    QTest::newRow("all ten, newest first")     << all                                    << allNumbers;
+    QTest::newRow("any characters are listed") << QStringList{"Recent/Number4=03.12 #9"} << QStringList{"03.12 #9"};
+    // clang-format on
 }
 
 void TestForm1::destinationRefill()

@@ -101,44 +101,19 @@ void TestStartupSettingsCheck::olderFormsAreConverted_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("expectedName"); // "DialKind"/"Name" after, "Nothing" for missing
 
-    QTest::newRow("tone T") << QStringList{"DialKind/Value=T"} << "DialKind"
-                            << "Value"
-                            << "0" << kTone;
-    QTest::newRow("pulse P") << QStringList{"DialKind/Value=P", "DialKind/Name=old"} << "DialKind"
-                             << "Value"
-                             << "1" << kPulse;
-    QTest::newRow("literal Nothing counts as missing")
-        << QStringList{"DialKind/Value=Nothing"} << "DialKind"
-        << "Value"
-        << "0" << kTone;
-    QTest::newRow("pulse 1 is left with its name")
-        << QStringList{"DialKind/Value=1", "DialKind/Name=x"} << "DialKind"
-        << "Value"
-        << "1"
-        << "x";
-    QTest::newRow("sharp 0") << QStringList{"SharpPlus/Value=0"} << "SharpPlus"
-                             << "Value"
-                             << "False" << kTone;
-    QTest::newRow("sharp 1") << QStringList{"SharpPlus/Value=1"} << "SharpPlus"
-                             << "Value"
-                             << "True" << kTone;
-    QTest::newRow("sharp other value left") << QStringList{"SharpPlus/Value=yes"} << "SharpPlus"
-                                            << "Value"
-                                            << "yes" << kTone;
-    QTest::newRow("empty wait time stays empty") << QStringList{"WaitTime/Value1="} << "WaitTime"
-                                                 << "Value1"
-                                                 << "" << kTone;
-    QTest::newRow("wait time Nothing replaced")
-        << QStringList{"WaitTime/Value2=Nothing"} << "WaitTime"
-        << "Value2"
-        << "5" << kTone;
-    QTest::newRow("port kept") << QStringList{"PortNumber/Value=7"} << "PortNumber"
-                               << "Value"
-                               << "7" << kTone;
-    QTest::newRow("empty outside number kept")
-        << QStringList{"OutSideNumber/String="} << "OutSideNumber"
-        << "String"
-        << "" << kTone;
+    // clang-format off
+    QTest::newRow("tone T")                            << QStringList{"DialKind/Value=T"}                      << "DialKind"      << "Value"  << "0"     << kTone;
+    QTest::newRow("pulse P")                           << QStringList{"DialKind/Value=P", "DialKind/Name=old"} << "DialKind"      << "Value"  << "1"     << kPulse;
+    QTest::newRow("literal Nothing counts as missing") << QStringList{"DialKind/Value=Nothing"}                << "DialKind"      << "Value"  << "0"     << kTone;
+    QTest::newRow("pulse 1 is left with its name")     << QStringList{"DialKind/Value=1", "DialKind/Name=x"}   << "DialKind"      << "Value"  << "1"     << "x";
+    QTest::newRow("sharp 0")                           << QStringList{"SharpPlus/Value=0"}                     << "SharpPlus"     << "Value"  << "False" << kTone;
+    QTest::newRow("sharp 1")                           << QStringList{"SharpPlus/Value=1"}                     << "SharpPlus"     << "Value"  << "True"  << kTone;
+    QTest::newRow("sharp other value left")            << QStringList{"SharpPlus/Value=yes"}                   << "SharpPlus"     << "Value"  << "yes"   << kTone;
+    QTest::newRow("empty wait time stays empty")       << QStringList{"WaitTime/Value1="}                      << "WaitTime"      << "Value1" << ""      << kTone;
+    QTest::newRow("wait time Nothing replaced")        << QStringList{"WaitTime/Value2=Nothing"}               << "WaitTime"      << "Value2" << "5"     << kTone;
+    QTest::newRow("port kept")                         << QStringList{"PortNumber/Value=7"}                    << "PortNumber"    << "Value"  << "7"     << kTone;
+    QTest::newRow("empty outside number kept")         << QStringList{"OutSideNumber/String="}                 << "OutSideNumber" << "String" << ""      << kTone;
+    // clang-format on
 }
 
 void TestStartupSettingsCheck::olderFormsAreConverted()
@@ -185,31 +160,18 @@ void TestStartupSettingsCheck::activate_data()
     QTest::addColumn<int>("panel3"); // -1 untouched, 0 disabled, 1 enabled
 
     const QString setKind = QStringLiteral("回線種別を設定してください．");
-    QTest::newRow("line kind missing")
-        << QStringList{"-DialKind/Value"} << QStringList{setKind} << "COM1" << setKind << -1;
-    QTest::newRow("tone line, # option missing")
-        << QStringList{"-SharpPlus/Value"} << QStringList{"ISDN回線を設定してください．"} << "COM1"
-        << kTone << 0;
-    QTest::newRow("name missing") << QStringList{"-DialKind/Name"} << QStringList{} << "COM1"
-                                  << "もう1度回線種別を設定し直してください．" << 0;
-    QTest::newRow("port missing") << QStringList{"-PortNumber/Value"} << QStringList{} << "COM*"
-                                  << kTone << 0;
-    QTest::newRow("tone with #") << QStringList{"SharpPlus/Value=True", "PortNumber/Value=3"}
-                                 << QStringList{} << "COM3" << kTone << 1;
-    QTest::newRow("pulse line ignores #")
-        << QStringList{"DialKind/Value=1", "DialKind/Name=" + kPulse, "SharpPlus/Value=True"}
-        << QStringList{} << "COM1" << kPulse << 0;
-    QTest::newRow("pulse line with # missing, no box")
-        << QStringList{"DialKind/Value=1", "-SharpPlus/Value"} << QStringList{} << "COM1" << kTone
-        << 0;
-    QTest::newRow("odd # value leaves panel 3")
-        << QStringList{"SharpPlus/Value=yes"} << QStringList{} << "COM1" << kTone << -1;
-    QTest::newRow("line kind not a number is no tone line")
-        << QStringList{"DialKind/Value=", "SharpPlus/Value=True"} << QStringList{} << "COM1"
-        << kTone << 0;
-    QTest::newRow("everything removed")
-        << QStringList{"-PortNumber/Value", "-DialKind/Value", "-DialKind/Name", "-SharpPlus/Value"}
-        << QStringList{setKind} << "COM*" << setKind << -1;
+    // clang-format off
+    QTest::newRow("line kind missing")                      << QStringList{"-DialKind/Value"}                                                            << QStringList{setKind}            << "COM1" << setKind                << -1;
+    QTest::newRow("tone line, # option missing")            << QStringList{"-SharpPlus/Value"}                                                           << QStringList{"ISDN回線を設定してください．"} << "COM1" << kTone                  << 0;
+    QTest::newRow("name missing")                           << QStringList{"-DialKind/Name"}                                                             << QStringList{}                   << "COM1" << "もう1度回線種別を設定し直してください．" << 0;
+    QTest::newRow("port missing")                           << QStringList{"-PortNumber/Value"}                                                          << QStringList{}                   << "COM*" << kTone                  << 0;
+    QTest::newRow("tone with #")                            << QStringList{"SharpPlus/Value=True", "PortNumber/Value=3"}                                 << QStringList{}                   << "COM3" << kTone                  << 1;
+    QTest::newRow("pulse line ignores #")                   << QStringList{"DialKind/Value=1", "DialKind/Name=" + kPulse, "SharpPlus/Value=True"}        << QStringList{}                   << "COM1" << kPulse                 << 0;
+    QTest::newRow("pulse line with # missing, no box")      << QStringList{"DialKind/Value=1", "-SharpPlus/Value"}                                       << QStringList{}                   << "COM1" << kTone                  << 0;
+    QTest::newRow("odd # value leaves panel 3")             << QStringList{"SharpPlus/Value=yes"}                                                        << QStringList{}                   << "COM1" << kTone                  << -1;
+    QTest::newRow("line kind not a number is no tone line") << QStringList{"DialKind/Value=", "SharpPlus/Value=True"}                                    << QStringList{}                   << "COM1" << kTone                  << 0;
+    QTest::newRow("everything removed")                     << QStringList{"-PortNumber/Value", "-DialKind/Value", "-DialKind/Name", "-SharpPlus/Value"} << QStringList{setKind}            << "COM*" << setKind                << -1;
+    // clang-format on
 }
 
 void TestStartupSettingsCheck::activate()

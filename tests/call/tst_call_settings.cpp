@@ -106,12 +106,11 @@ void TestCallSettings::overflow_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("portRead");
 
-    QTest::newRow("port") << "PortNumber/Value"
-                          << "32768" << false;
-    QTest::newRow("wait 1") << "WaitTime/Value1"
-                            << "-40000" << true;
-    QTest::newRow("wait 4 rounds over") << "WaitTime/Value4"
-                                        << "32767.5" << true;
+    // clang-format off
+    QTest::newRow("port")               << "PortNumber/Value" << "32768"   << false;
+    QTest::newRow("wait 1")             << "WaitTime/Value1"  << "-40000"  << true;
+    QTest::newRow("wait 4 rounds over") << "WaitTime/Value4"  << "32767.5" << true;
+    // clang-format on
 }
 
 void TestCallSettings::overflow()
@@ -140,36 +139,18 @@ void TestCallSettings::prefixes_data()
     QTest::addColumn<QString>("dialStep");
     QTest::addColumn<QString>("connectSteps");
 
-    QTest::newRow("0 tone") << "0"
-                            << "ATDT"
-                            << "ATDT";
-    QTest::newRow("1 pulse") << "1"
-                             << "ATDP"
-                             << "ATDT";
-    QTest::newRow("2 data/fax card") << "2"
-                                     << "ATDV"
-                                     << "ATD";
-    QTest::newRow("3 data/fax adapter") << "3"
-                                        << "ATDV"
-                                        << "AT#STX=";
-    QTest::newRow("4 digital, voice") << "4"
-                                      << "ATDV"
-                                      << "ATD";
-    QTest::newRow("5 digital, no voice") << "5"
-                                         << "ATD"
-                                         << "ATD";
-    QTest::newRow("6") << "6"
-                       << ""
-                       << "";
-    QTest::newRow("empty") << ""
-                           << ""
-                           << "";
-    QTest::newRow("older form T") << "T"
-                                  << ""
-                                  << "";
-    QTest::newRow("00") << "00"
-                        << ""
-                        << "";
+    // clang-format off
+    QTest::newRow("0 tone")              << "0"  << "ATDT" << "ATDT";
+    QTest::newRow("1 pulse")             << "1"  << "ATDP" << "ATDT";
+    QTest::newRow("2 data/fax card")     << "2"  << "ATDV" << "ATD";
+    QTest::newRow("3 data/fax adapter")  << "3"  << "ATDV" << "AT#STX=";
+    QTest::newRow("4 digital, voice")    << "4"  << "ATDV" << "ATD";
+    QTest::newRow("5 digital, no voice") << "5"  << "ATD"  << "ATD";
+    QTest::newRow("6")                   << "6"  << ""     << "";
+    QTest::newRow("empty")               << ""   << ""     << "";
+    QTest::newRow("older form T")        << "T"  << ""     << "";
+    QTest::newRow("00")                  << "00" << ""     << "";
+    // clang-format on
 }
 
 void TestCallSettings::prefixes()

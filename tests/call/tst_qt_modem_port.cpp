@@ -163,12 +163,12 @@ void TestQtModemPort::devicePaths_data()
     QTest::addColumn<QString>("stored"); // null: no key
     QTest::addColumn<QString>("device");
 
-    QTest::newRow("COM1 without a key") << 1 << QString() << "/dev/ttyS0";
-    QTest::newRow("COM8 without a key") << 8 << QString() << "/dev/ttyS7";
-    QTest::newRow("COM2 mapped") << 2 << "/dev/ttyUSB0"
-                                 << "/dev/ttyUSB0";
-    QTest::newRow("COM3 mapped to empty") << 3 << ""
-                                          << "/dev/ttyS2";
+    // clang-format off
+    QTest::newRow("COM1 without a key")   << 1 << QString()      << "/dev/ttyS0";
+    QTest::newRow("COM8 without a key")   << 8 << QString()      << "/dev/ttyS7";
+    QTest::newRow("COM2 mapped")          << 2 << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+    QTest::newRow("COM3 mapped to empty") << 3 << ""             << "/dev/ttyS2";
+    // clang-format on
 }
 
 void TestQtModemPort::devicePaths()

@@ -268,46 +268,16 @@ void TestSendCall::dialCommands_data()
     QTest::addColumn<QString>("thirdSetupLine");
     QTest::addColumn<QString>("lastLine");
 
-    QTest::newRow("0 tone") << "0"
-                            << "ATDT030-77-161;"
-                            << "ATDT0312345678;"
-                            << "ATDT99#;"
-                            << "ATDT1;";
-    QTest::newRow("1 pulse") << "1"
-                             << "ATDP030-77-161;"
-                             << "ATDT0312345678;"
-                             << "ATDT99#;"
-                             << "ATDT1;";
-    QTest::newRow("2 data/fax card") << "2"
-                                     << "ATDV030-77-161;"
-                                     << "ATD0312345678;"
-                                     << "ATD99#;"
-                                     << "ATD1;";
-    QTest::newRow("3 data/fax adapter") << "3"
-                                        << "ATDV030-77-161;"
-                                        << "AT#STX=0312345678;"
-                                        << "AT#STX=99#;"
-                                        << "AT#STX=1;";
-    QTest::newRow("4 digital, voice") << "4"
-                                      << "ATDV030-77-161;"
-                                      << "ATD0312345678;"
-                                      << "ATD99#;"
-                                      << "ATD1;";
-    QTest::newRow("5 digital, no voice") << "5"
-                                         << "ATD030-77-161;"
-                                         << "ATD0312345678;"
-                                         << "ATD99#;"
-                                         << "ATD1;";
-    QTest::newRow("unknown kind") << "6"
-                                  << "030-77-161;"
-                                  << "0312345678;"
-                                  << "99#;"
-                                  << "1;";
-    QTest::newRow("kind with a blank") << "0 "
-                                       << "030-77-161;"
-                                       << "0312345678;"
-                                       << "99#;"
-                                       << "1;";
+    // clang-format off
+    QTest::newRow("0 tone")              << "0"  << "ATDT030-77-161;" << "ATDT0312345678;"    << "ATDT99#;"    << "ATDT1;";
+    QTest::newRow("1 pulse")             << "1"  << "ATDP030-77-161;" << "ATDT0312345678;"    << "ATDT99#;"    << "ATDT1;";
+    QTest::newRow("2 data/fax card")     << "2"  << "ATDV030-77-161;" << "ATD0312345678;"     << "ATD99#;"     << "ATD1;";
+    QTest::newRow("3 data/fax adapter")  << "3"  << "ATDV030-77-161;" << "AT#STX=0312345678;" << "AT#STX=99#;" << "AT#STX=1;";
+    QTest::newRow("4 digital, voice")    << "4"  << "ATDV030-77-161;" << "ATD0312345678;"     << "ATD99#;"     << "ATD1;";
+    QTest::newRow("5 digital, no voice") << "5"  << "ATD030-77-161;"  << "ATD0312345678;"     << "ATD99#;"     << "ATD1;";
+    QTest::newRow("unknown kind")        << "6"  << "030-77-161;"     << "0312345678;"        << "99#;"        << "1;";
+    QTest::newRow("kind with a blank")   << "0 " << "030-77-161;"     << "0312345678;"        << "99#;"        << "1;";
+    // clang-format on
 }
 
 void TestSendCall::dialCommands()
@@ -337,50 +307,19 @@ void TestSendCall::centreDialString_data()
     QTest::addColumn<QString>("sharp");
     QTest::addColumn<QString>("centreLine");
 
-    QTest::newRow("tone, plain") << "0"
-                                 << ""
-                                 << "False"
-                                 << "ATDT030-77-161;";
-    QTest::newRow("tone, #") << "0"
-                             << ""
-                             << "True"
-                             << "ATDT030-77-161#;";
-    QTest::newRow("tone, # in lower case is off") << "0"
-                                                  << ""
-                                                  << "true"
-                                                  << "ATDT030-77-161;";
-    QTest::newRow("tone, # in capitals is off") << "0"
-                                                << ""
-                                                << "TRUE"
-                                                << "ATDT030-77-161;";
-    QTest::newRow("pulse, # not added") << "1"
-                                        << ""
-                                        << "True"
-                                        << "ATDP030-77-161;";
-    QTest::newRow("card, # not added") << "2"
-                                       << ""
-                                       << "True"
-                                       << "ATDV030-77-161;";
-    QTest::newRow("digital, # not added") << "5"
-                                          << ""
-                                          << "True"
-                                          << "ATD030-77-161;";
-    QTest::newRow("outside line") << "0"
-                                  << "0"
-                                  << "False"
-                                  << "ATDT0,030-77-161;";
-    QTest::newRow("outside line and #") << "0"
-                                        << "9"
-                                        << "True"
-                                        << "ATDT9,030-77-161#;";
-    QTest::newRow("outside line with its own comma") << "0"
-                                                     << "0,"
-                                                     << "False"
-                                                     << "ATDT0,,030-77-161;";
-    QTest::newRow("unknown kind, #") << "x"
-                                     << ""
-                                     << "True"
-                                     << "030-77-161;";
+    // clang-format off
+    QTest::newRow("tone, plain")                     << "0" << ""   << "False" << "ATDT030-77-161;";
+    QTest::newRow("tone, #")                         << "0" << ""   << "True"  << "ATDT030-77-161#;";
+    QTest::newRow("tone, # in lower case is off")    << "0" << ""   << "true"  << "ATDT030-77-161;";
+    QTest::newRow("tone, # in capitals is off")      << "0" << ""   << "TRUE"  << "ATDT030-77-161;";
+    QTest::newRow("pulse, # not added")              << "1" << ""   << "True"  << "ATDP030-77-161;";
+    QTest::newRow("card, # not added")               << "2" << ""   << "True"  << "ATDV030-77-161;";
+    QTest::newRow("digital, # not added")            << "5" << ""   << "True"  << "ATD030-77-161;";
+    QTest::newRow("outside line")                    << "0" << "0"  << "False" << "ATDT0,030-77-161;";
+    QTest::newRow("outside line and #")              << "0" << "9"  << "True"  << "ATDT9,030-77-161#;";
+    QTest::newRow("outside line with its own comma") << "0" << "0," << "False" << "ATDT0,,030-77-161;";
+    QTest::newRow("unknown kind, #")                 << "x" << ""   << "True"  << "030-77-161;";
+    // clang-format on
 }
 
 void TestSendCall::centreDialString()
@@ -414,87 +353,27 @@ void TestSendCall::stepFailures_data()
     QTest::addColumn<qint64>("endsAt");
 
     const qint64 unchecked = -1;
+    // clang-format off
     // From connect step 2 on the driver ends the call itself and leaves
     // AbortRequested alone (lineCount above 3).
-    QTest::newRow("modem test silent")
-        << ""
-        << ""
-        << "AT" << 0 << Reply::silence() << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep."
-        << kNoAnswerText << 5 << qint64(15000);
-    QTest::newRow("modem test answers ERROR")
-        << ""
-        << ""
-        << "AT" << 0 << errorReply() << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep."
-        << kNoAnswerText << 5 << qint64(15000);
-    QTest::newRow("modem test answers ok in lower case")
-        << ""
-        << ""
-        << "AT" << 0 << Reply::text(QStringLiteral("\r\nok\r\n"))
-        << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep." << kNoAnswerText << 5 << qint64(15000);
-    QTest::newRow("first additional command ERROR, second not sent")
-        << "X1"
-        << "S0=0"
-        << "ATX1" << 0 << errorReply() << "ｴﾗｰ名：Can't Send AT of 2nd DialStep." << kAddAtText << 6
-        << qint64(15020);
-    QTest::newRow("second additional command silent")
-        << "X1"
-        << "S0=0"
-        << "ATS0=0" << 0 << Reply::silence() << "ｴﾗｰ名：Can't Send AT of 2nd DialStep."
-        << kAddAtText << 7 << unchecked;
-    QTest::newRow("centre NO CARRIER")
-        << ""
-        << "" << kCentre << 0 << noCarrierReply() << "ｴﾗｰ名：Can't Dial and Connect."
-        << kDialFailedText << 2 << qint64(2040);
-    QTest::newRow("centre ERROR") << ""
-                                  << "" << kCentre << 0 << errorReply()
-                                  << "ｴﾗｰ名：Can't Send AT of 3rd DialStep." << kSendFailedNoComma
-                                  << 2 << qint64(2040);
-    QTest::newRow("centre silent")
-        << ""
-        << "" << kCentre << 0 << Reply::silence() << "ｴﾗｰ名：Time Out of 3rd DialStep."
-        << kTimeoutText << 2 << qint64(2020 + 30000);
-    QTest::newRow("destination NO CARRIER")
-        << ""
-        << "" << kDestination << 0 << noCarrierReply() << "ｴﾗｰ名：Can't Send AT of 1st ConnectStep."
-        << kSendFailed << 3 << qint64(17060);
-    QTest::newRow("destination ERROR")
-        << ""
-        << "" << kDestination << 0 << errorReply() << "ｴﾗｰ名：Can't Send AT of 1st ConnectStep."
-        << kSendFailed << 3 << qint64(17060);
-    QTest::newRow("destination silent")
-        << ""
-        << "" << kDestination << 0 << Reply::silence() << "ｴﾗｰ名：Time Out of 1st ConnectStep."
-        << kTimeoutText << 3 << qint64(17040 + 30000);
-    QTest::newRow("setup command ERROR")
-        << ""
-        << ""
-        << "ATDT99#;" << 0 << errorReply() << "ｴﾗｰ名：Can't Send AT of 2nd ConnectStep."
-        << kSendFailed << 6 << unchecked;
-    QTest::newRow("second setup command silent")
-        << ""
-        << ""
-        << "ATDT#;" << 1 << Reply::silence() << "ｴﾗｰ名：Time Out of 2nd ConnectStep."
-        << kTimeoutText << 5 << unchecked;
-    QTest::newRow("message element NO CARRIER")
-        << ""
-        << ""
-        << "ATDT3;" << 0 << noCarrierReply() << "ｴﾗｰ名：Can't Send AT of 3rd ConnectStep."
-        << kSendFailed << 9 << unchecked;
-    QTest::newRow("first message element silent")
-        << ""
-        << ""
-        << "ATDT1112#;" << 0 << Reply::silence() << "ｴﾗｰ名：Time Out of 3rd ConnectStep."
-        << kTimeoutText << 8 << unchecked;
-    QTest::newRow("last step ERROR")
-        << ""
-        << ""
-        << "ATDT1;" << 1 << errorReply() << "ｴﾗｰ名：Can't Send AT of Last ConnectStep."
-        << kSendFailed << 12 << unchecked;
-    QTest::newRow("last step silent")
-        << ""
-        << ""
-        << "ATDT1;" << 1 << Reply::silence() << "ｴﾗｰ名：Time Out of Last ConnectStep."
-        << kTimeoutText << 12 << unchecked;
+    QTest::newRow("modem test silent")                               << ""   << ""     << "AT"         << 0 << Reply::silence()                          << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep." << kNoAnswerText      << 5  << qint64(15000);
+    QTest::newRow("modem test answers ERROR")                        << ""   << ""     << "AT"         << 0 << errorReply()                              << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep." << kNoAnswerText      << 5  << qint64(15000);
+    QTest::newRow("modem test answers ok in lower case")             << ""   << ""     << "AT"         << 0 << Reply::text(QStringLiteral("\r\nok\r\n")) << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep." << kNoAnswerText      << 5  << qint64(15000);
+    QTest::newRow("first additional command ERROR, second not sent") << "X1" << "S0=0" << "ATX1"       << 0 << errorReply()                              << "ｴﾗｰ名：Can't Send AT of 2nd DialStep."       << kAddAtText         << 6  << qint64(15020);
+    QTest::newRow("second additional command silent")                << "X1" << "S0=0" << "ATS0=0"     << 0 << Reply::silence()                          << "ｴﾗｰ名：Can't Send AT of 2nd DialStep."       << kAddAtText         << 7  << unchecked;
+    QTest::newRow("centre NO CARRIER")                               << ""   << ""     << kCentre      << 0 << noCarrierReply()                          << "ｴﾗｰ名：Can't Dial and Connect."              << kDialFailedText    << 2  << qint64(2040);
+    QTest::newRow("centre ERROR")                                    << ""   << ""     << kCentre      << 0 << errorReply()                              << "ｴﾗｰ名：Can't Send AT of 3rd DialStep."       << kSendFailedNoComma << 2  << qint64(2040);
+    QTest::newRow("centre silent")                                   << ""   << ""     << kCentre      << 0 << Reply::silence()                          << "ｴﾗｰ名：Time Out of 3rd DialStep."            << kTimeoutText       << 2  << qint64(2020 + 30000);
+    QTest::newRow("destination NO CARRIER")                          << ""   << ""     << kDestination << 0 << noCarrierReply()                          << "ｴﾗｰ名：Can't Send AT of 1st ConnectStep."    << kSendFailed        << 3  << qint64(17060);
+    QTest::newRow("destination ERROR")                               << ""   << ""     << kDestination << 0 << errorReply()                              << "ｴﾗｰ名：Can't Send AT of 1st ConnectStep."    << kSendFailed        << 3  << qint64(17060);
+    QTest::newRow("destination silent")                              << ""   << ""     << kDestination << 0 << Reply::silence()                          << "ｴﾗｰ名：Time Out of 1st ConnectStep."         << kTimeoutText       << 3  << qint64(17040 + 30000);
+    QTest::newRow("setup command ERROR")                             << ""   << ""     << "ATDT99#;"   << 0 << errorReply()                              << "ｴﾗｰ名：Can't Send AT of 2nd ConnectStep."    << kSendFailed        << 6  << unchecked;
+    QTest::newRow("second setup command silent")                     << ""   << ""     << "ATDT#;"     << 1 << Reply::silence()                          << "ｴﾗｰ名：Time Out of 2nd ConnectStep."         << kTimeoutText       << 5  << unchecked;
+    QTest::newRow("message element NO CARRIER")                      << ""   << ""     << "ATDT3;"     << 0 << noCarrierReply()                          << "ｴﾗｰ名：Can't Send AT of 3rd ConnectStep."    << kSendFailed        << 9  << unchecked;
+    QTest::newRow("first message element silent")                    << ""   << ""     << "ATDT1112#;" << 0 << Reply::silence()                          << "ｴﾗｰ名：Time Out of 3rd ConnectStep."         << kTimeoutText       << 8  << unchecked;
+    QTest::newRow("last step ERROR")                                 << ""   << ""     << "ATDT1;"     << 1 << errorReply()                              << "ｴﾗｰ名：Can't Send AT of Last ConnectStep."   << kSendFailed        << 12 << unchecked;
+    QTest::newRow("last step silent")                                << ""   << ""     << "ATDT1;"     << 1 << Reply::silence()                          << "ｴﾗｰ名：Time Out of Last ConnectStep."        << kTimeoutText       << 12 << unchecked;
+    // clang-format on
 }
 
 void TestSendCall::stepFailures()
@@ -547,20 +426,14 @@ void TestSendCall::settleWaits_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QList<qint64>>("times");
 
+    // clang-format off
     // The settle timer starts with the first settle wait and is never
     // stopped: the second wait ends at its next tick.
-    QTest::newRow("no additional commands")
-        << ""
-        << "" << QStringList{"AT", kCentre} << QList<qint64>{0, 2020};
-    QTest::newRow("first command only")
-        << "X1"
-        << "" << QStringList{"AT", "ATX1", kCentre} << QList<qint64>{0, 20, 2040};
-    QTest::newRow("second command only")
-        << ""
-        << "M0" << QStringList{"AT", "ATM0", kCentre} << QList<qint64>{0, 1020, 2020};
-    QTest::newRow("both commands")
-        << "X1"
-        << "M0" << QStringList{"AT", "ATX1", "ATM0", kCentre} << QList<qint64>{0, 20, 1040, 2040};
+    QTest::newRow("no additional commands") << ""   << ""   << QStringList{"AT", kCentre}                 << QList<qint64>{0, 2020};
+    QTest::newRow("first command only")     << "X1" << ""   << QStringList{"AT", "ATX1", kCentre}         << QList<qint64>{0, 20, 2040};
+    QTest::newRow("second command only")    << ""   << "M0" << QStringList{"AT", "ATM0", kCentre}         << QList<qint64>{0, 1020, 2020};
+    QTest::newRow("both commands")          << "X1" << "M0" << QStringList{"AT", "ATX1", "ATM0", kCentre} << QList<qint64>{0, 20, 1040, 2040};
+    // clang-format on
 }
 
 void TestSendCall::settleWaits()
@@ -622,39 +495,25 @@ void TestSendCall::replies_data()
 
     const QString sendFailed = QStringLiteral("ｴﾗｰ名：Can't Send AT of 1st ConnectStep.");
     const QString timedOut = QStringLiteral("ｴﾗｰ名：Time Out of 1st ConnectStep.");
-    QTest::newRow("OK") << Reply::ok() << "" << qint64(20 + 5000);
-    QTest::newRow("OK, its CR in a later read")
-        << Reply::splitOk(20, 7000) << "" << qint64(7000 + 5000);
-    QTest::newRow("OK without CR")
-        << Reply::text(QStringLiteral("\r\nOK")) << timedOut << qint64(-1);
-    QTest::newRow("OK with LF only")
-        << Reply::text(QStringLiteral("\nOK\n")) << timedOut << qint64(-1);
-    QTest::newRow("ok in lower case")
-        << Reply::text(QStringLiteral("\r\nok\r\n")) << timedOut << qint64(-1);
-    QTest::newRow("ERROR and OK in one read")
-        << Reply::text(QStringLiteral("\r\nERROR\r\n\r\nOK\r\n")) << "" << qint64(20 + 5000);
-    QTest::newRow("OK inside other text")
-        << Reply::text(QStringLiteral("xxOK\rzz")) << "" << qint64(20 + 5000);
-    QTest::newRow("ERROR, then OK later")
-        << errorReply().then(100, QStringLiteral("\r\nOK\r\n")) << sendFailed << qint64(-1);
-    QTest::newRow("NO CARRIER") << noCarrierReply() << sendFailed << qint64(-1);
-    QTest::newRow("NO CARRIER without CR, then silence")
-        << Reply::text(QStringLiteral("NO CARRIER")) << timedOut << qint64(-1);
-    QTest::newRow("OK in the same poll as the last count")
-        << Reply::ok(30000) << "" << qint64(30000 + 5000);
-    QTest::newRow("OK a moment after the last count") << Reply::ok(30001) << timedOut << qint64(-1);
-    QTest::newRow("OK, then a flood in the same read")
-        << Reply::text(QStringLiteral("\r\nOK\r\n") + kFlood) << "" << qint64(20 + 5000);
-    QTest::newRow("a flood, then OK in the same read")
-        << Reply::text(kFlood + QStringLiteral("\r\nOK\r\n")) << "" << qint64(20 + 5000);
-    QTest::newRow("a flood ending in OK, its CR in the next read")
-        << Reply{{{20, kFlood + QStringLiteral("\r\nOK")}, {100, QStringLiteral("\r\n")}}} << ""
-        << qint64(100 + 5000);
-    QTest::newRow("NO CARRIER, then a flood in the same read")
-        << Reply::text(QStringLiteral("\r\nNO CARRIER\r\n") + kFlood) << sendFailed << qint64(-1);
-    QTest::newRow("a flood, then ERROR in a later read")
-        << Reply::text(kFlood).then(200, kFlood + QStringLiteral("ERROR\r")) << sendFailed
-        << qint64(-1);
+    // clang-format off
+    QTest::newRow("OK")                                            << Reply::ok()                                                                     << ""         << qint64(20 + 5000);
+    QTest::newRow("OK, its CR in a later read")                    << Reply::splitOk(20, 7000)                                                        << ""         << qint64(7000 + 5000);
+    QTest::newRow("OK without CR")                                 << Reply::text(QStringLiteral("\r\nOK"))                                           << timedOut   << qint64(-1);
+    QTest::newRow("OK with LF only")                               << Reply::text(QStringLiteral("\nOK\n"))                                           << timedOut   << qint64(-1);
+    QTest::newRow("ok in lower case")                              << Reply::text(QStringLiteral("\r\nok\r\n"))                                       << timedOut   << qint64(-1);
+    QTest::newRow("ERROR and OK in one read")                      << Reply::text(QStringLiteral("\r\nERROR\r\n\r\nOK\r\n"))                          << ""         << qint64(20 + 5000);
+    QTest::newRow("OK inside other text")                          << Reply::text(QStringLiteral("xxOK\rzz"))                                         << ""         << qint64(20 + 5000);
+    QTest::newRow("ERROR, then OK later")                          << errorReply().then(100, QStringLiteral("\r\nOK\r\n"))                            << sendFailed << qint64(-1);
+    QTest::newRow("NO CARRIER")                                    << noCarrierReply()                                                                << sendFailed << qint64(-1);
+    QTest::newRow("NO CARRIER without CR, then silence")           << Reply::text(QStringLiteral("NO CARRIER"))                                       << timedOut   << qint64(-1);
+    QTest::newRow("OK in the same poll as the last count")         << Reply::ok(30000)                                                                << ""         << qint64(30000 + 5000);
+    QTest::newRow("OK a moment after the last count")              << Reply::ok(30001)                                                                << timedOut   << qint64(-1);
+    QTest::newRow("OK, then a flood in the same read")             << Reply::text(QStringLiteral("\r\nOK\r\n") + kFlood)                              << ""         << qint64(20 + 5000);
+    QTest::newRow("a flood, then OK in the same read")             << Reply::text(kFlood + QStringLiteral("\r\nOK\r\n"))                              << ""         << qint64(20 + 5000);
+    QTest::newRow("a flood ending in OK, its CR in the next read") << Reply{{{20, kFlood + QStringLiteral("\r\nOK")}, {100, QStringLiteral("\r\n")}}} << ""         << qint64(100 + 5000);
+    QTest::newRow("NO CARRIER, then a flood in the same read")     << Reply::text(QStringLiteral("\r\nNO CARRIER\r\n") + kFlood)                      << sendFailed << qint64(-1);
+    QTest::newRow("a flood, then ERROR in a later read")           << Reply::text(kFlood).then(200, kFlood + QStringLiteral("ERROR\r"))               << sendFailed << qint64(-1);
+    // clang-format on
 }
 
 void TestSendCall::replies()
@@ -686,24 +545,12 @@ void TestSendCall::lateOkDoesNotCompleteNextCommand_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("additional commands") << "X1"
-                                         << "M0"
-                                         << "ATX1"
-                                         << "ATM0"
-                                         << "ｴﾗｰ名：Can't Send AT of 2nd DialStep.";
-    QTest::newRow("centre, then destination")
-        << ""
-        << "" << kCentre << kDestination << "ｴﾗｰ名：Time Out of 1st ConnectStep.";
-    QTest::newRow("setup commands") << ""
-                                    << ""
-                                    << "ATDT#;"
-                                    << "ATDT#;"
-                                    << "ｴﾗｰ名：Time Out of 2nd ConnectStep.";
-    QTest::newRow("message elements") << ""
-                                      << ""
-                                      << "ATDT1112#;"
-                                      << "ATDT3;"
-                                      << "ｴﾗｰ名：Time Out of 3rd ConnectStep.";
+    // clang-format off
+    QTest::newRow("additional commands")      << "X1" << "M0" << "ATX1"       << "ATM0"       << "ｴﾗｰ名：Can't Send AT of 2nd DialStep.";
+    QTest::newRow("centre, then destination") << ""   << ""   << kCentre      << kDestination << "ｴﾗｰ名：Time Out of 1st ConnectStep.";
+    QTest::newRow("setup commands")           << ""   << ""   << "ATDT#;"     << "ATDT#;"     << "ｴﾗｰ名：Time Out of 2nd ConnectStep.";
+    QTest::newRow("message elements")         << ""   << ""   << "ATDT1112#;" << "ATDT3;"     << "ｴﾗｰ名：Time Out of 3rd ConnectStep.";
+    // clang-format on
 }
 
 void TestSendCall::lateOkDoesNotCompleteNextCommand()
@@ -837,24 +684,15 @@ void TestSendCall::portFailures_data()
     const QString busyText =
         QStringLiteral("通信ポート COM0 が既に開かれています．\rこの通信ポートを閉じますか？");
     const QString done = QStringLiteral("送信完了");
-    QTest::newRow("no such port") << kPortInvalid << 1 << ""
-                                  << QStringList{QStringLiteral("通信ポートエラー COM1")}
-                                  << QStringLiteral("通信ポートの番号が不正です．") << 0;
-    QTest::newRow("in use, No") << kPortInUse << 1 << "N" << QStringList{busy} << busyText << 0;
-    QTest::newRow("in use, Yes, then free")
-        << kPortInUse << 1 << "Y" << QStringList{busy, done} << busyText << 1;
-    QTest::newRow("in use, Yes while it stays busy")
-        << kPortInUse << 3 << "YYY" << QStringList{busy, busy, busy, done} << busyText << 1;
-    QTest::newRow("in use, Yes twice, then No")
-        << kPortInUse << 5 << "YYN" << QStringList{busy, busy, busy} << busyText << 0;
-    QTest::newRow("in use, Yes, then no such port")
-        << kPortInUse << 1 << "Y" << QStringList{busy, QStringLiteral("通信ポートエラー COM1")}
-        << busyText << 0;
-    QTest::newRow("another code")
-        << kPortOpenFailed << 1 << "" << QStringList{QStringLiteral("エラー")}
-        << QStringLiteral(
-               "未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 8102")
-        << 0;
+    // clang-format off
+    QTest::newRow("no such port")                    << kPortInvalid    << 1 << ""    << QStringList{QStringLiteral("通信ポートエラー COM1")}       << QStringLiteral("通信ポートの番号が不正です．")                                  << 0;
+    QTest::newRow("in use, No")                      << kPortInUse      << 1 << "N"   << QStringList{busy}                                  << busyText                                                          << 0;
+    QTest::newRow("in use, Yes, then free")          << kPortInUse      << 1 << "Y"   << QStringList{busy, done}                            << busyText                                                          << 1;
+    QTest::newRow("in use, Yes while it stays busy") << kPortInUse      << 3 << "YYY" << QStringList{busy, busy, busy, done}                << busyText                                                          << 1;
+    QTest::newRow("in use, Yes twice, then No")      << kPortInUse      << 5 << "YYN" << QStringList{busy, busy, busy}                      << busyText                                                          << 0;
+    QTest::newRow("in use, Yes, then no such port")  << kPortInUse      << 1 << "Y"   << QStringList{busy, QStringLiteral("通信ポートエラー COM1")} << busyText                                                          << 0;
+    QTest::newRow("another code")                    << kPortOpenFailed << 1 << ""    << QStringList{QStringLiteral("エラー")}                 << QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 8102") << 0;
+    // clang-format on
 }
 
 void TestSendCall::portFailures()
@@ -923,18 +761,12 @@ void TestSendCall::storedNumbersThatOverflow_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("port") << "PortNumber"
-                          << "Value"
-                          << "40000";
-    QTest::newRow("wait time 1") << "WaitTime"
-                                 << "Value1"
-                                 << "32768";
-    QTest::newRow("wait time 5, negative") << "WaitTime"
-                                           << "Value5"
-                                           << "-32769";
-    QTest::newRow("wait time 3 rounds over") << "WaitTime"
-                                             << "Value3"
-                                             << "32767.5";
+    // clang-format off
+    QTest::newRow("port")                    << "PortNumber" << "Value"  << "40000";
+    QTest::newRow("wait time 1")             << "WaitTime"   << "Value1" << "32768";
+    QTest::newRow("wait time 5, negative")   << "WaitTime"   << "Value5" << "-32769";
+    QTest::newRow("wait time 3 rounds over") << "WaitTime"   << "Value3" << "32767.5";
+    // clang-format on
 }
 
 void TestSendCall::storedNumbersThatOverflow()
@@ -1092,21 +924,13 @@ void TestSendCall::faultyModems_data()
     QTest::addColumn<QString>("text");
 
     const QString garbage = QString::fromLatin1("\x01\xff~~garbage OK ERRO\n\x7f", 21);
-    QTest::newRow("garbage flood at the modem test")
-        << "AT" << Reply::flood(garbage, 5, 40000) << -1
-        << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep." << kNoAnswerText;
-    QTest::newRow("garbage flood at the destination")
-        << kDestination << Reply::flood(garbage.repeated(50), 1, 40000) << -1
-        << "ｴﾗｰ名：Time Out of 1st ConnectStep." << kTimeoutText;
-    QTest::newRow("device gone during the modem test")
-        << "" << Reply::ok() << 1 << "エラー"
-        << "未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 8106";
-    QTest::newRow("device gone after the destination")
-        << "" << Reply::ok() << 3 << "エラー"
-        << "未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 8106";
-    QTest::newRow("device gone during the message")
-        << "" << Reply::ok() << 9 << "エラー"
-        << "未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 8106";
+    // clang-format off
+    QTest::newRow("garbage flood at the modem test")   << "AT"         << Reply::flood(garbage, 5, 40000)              << -1 << "ｴﾗｰ名：Can't Open COM Port of 1st DialStep." << kNoAnswerText;
+    QTest::newRow("garbage flood at the destination")  << kDestination << Reply::flood(garbage.repeated(50), 1, 40000) << -1 << "ｴﾗｰ名：Time Out of 1st ConnectStep."         << kTimeoutText;
+    QTest::newRow("device gone during the modem test") << ""           << Reply::ok()                                  << 1  << "エラー"                                       << "未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 8106";
+    QTest::newRow("device gone after the destination") << ""           << Reply::ok()                                  << 3  << "エラー"                                       << "未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 8106";
+    QTest::newRow("device gone during the message")    << ""           << Reply::ok()                                  << 9  << "エラー"                                       << "未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : 8106";
+    // clang-format on
 }
 
 void TestSendCall::faultyModems()
@@ -1215,27 +1039,13 @@ void TestSendCall::portFailureDetails_data()
         QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : ");
     const QString denied = QStringLiteral("/dev/ttyS0: Permission denied");
     const QString missing = QStringLiteral("/dev/ttyUSB3: No such file or directory");
-    QTest::newRow("no access") << kPortNoAccess << "/dev/ttyS0"
-                               << "Permission denied" << true << "エラー"
-                               << unknown + QStringLiteral("8101\r") + denied << denied;
-    QTest::newRow("no access, the host keeps standard error")
-        << kPortNoAccess << "/dev/ttyS0"
-        << "Permission denied" << false << "エラー" << unknown + QStringLiteral("8101\r") + denied
-        << denied;
-    QTest::newRow("open failed") << kPortOpenFailed << "/dev/ttyUSB0"
-                                 << "Inappropriate ioctl for device" << true << "エラー"
-                                 << unknown +
-                                        QStringLiteral(
-                                            "8102\r/dev/ttyUSB0: Inappropriate ioctl for device")
-                                 << "/dev/ttyUSB0: Inappropriate ioctl for device";
-    QTest::newRow("no such device")
-        << kPortInvalid << "/dev/ttyUSB3"
-        << "No such file or directory" << true << "通信ポートエラー COM1"
-        << QStringLiteral("通信ポートの番号が不正です．\r") + missing << missing;
-    QTest::newRow("no device for the number") << kPortInvalid << ""
-                                              << "" << true << "通信ポートエラー COM1"
-                                              << "通信ポートの番号が不正です．"
-                                              << "";
+    // clang-format off
+    QTest::newRow("no access")                                << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << true  << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
+    QTest::newRow("no access, the host keeps standard error") << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << false << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
+    QTest::newRow("open failed")                              << kPortOpenFailed << "/dev/ttyUSB0" << "Inappropriate ioctl for device" << true  << "エラー"           << unknown + QStringLiteral("8102\r/dev/ttyUSB0: Inappropriate ioctl for device") << "/dev/ttyUSB0: Inappropriate ioctl for device";
+    QTest::newRow("no such device")                           << kPortInvalid    << "/dev/ttyUSB3" << "No such file or directory"      << true  << "通信ポートエラー COM1" << QStringLiteral("通信ポートの番号が不正です．\r") + missing                                   << missing;
+    QTest::newRow("no device for the number")                 << kPortInvalid    << ""             << ""                               << true  << "通信ポートエラー COM1" << "通信ポートの番号が不正です．"                                                               << "";
+    // clang-format on
 }
 
 void TestSendCall::portFailureDetails()

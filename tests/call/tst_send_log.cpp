@@ -149,38 +149,17 @@ void TestSendLog::logFile_data()
 
     const QByteArray stamp = "26/03/04  05:06:07  ";
     const QByteArray ai = QByteArray::fromHex("83418343"); // アイ
-    QTest::newRow("new file: header and the record")
-        << "0312345678"
-        << "アイ" << QByteArray()
-        << kHeader + stamp + "0312345678" + QByteArray(10, ' ') + "  " + ai + "\r\n";
-    QTest::newRow("existing file: one more line")
-        << "0312345678"
-        << "アイ" << QByteArray("old line\r\n")
-        << QByteArray("old line\r\n") + stamp + "0312345678" + QByteArray(10, ' ') + "  " + ai +
-               "\r\n";
-    QTest::newRow("existing file without a last line end")
-        << "1"
-        << "アイ" << QByteArray("no end")
-        << QByteArray("no end") + stamp + "1" + QByteArray(19, ' ') + "  " + ai + "\r\n";
-    QTest::newRow("existing empty file")
-        << "1"
-        << "アイ" << QByteArray("") << stamp + "1" + QByteArray(19, ' ') + "  " + ai + "\r\n";
-    QTest::newRow("number of 5 characters")
-        << "12345"
-        << "アイ" << QByteArray("") << stamp + "12345" + QByteArray(15, ' ') + "  " + ai + "\r\n";
-    QTest::newRow("number of 20 characters")
-        << "01234567890123456789"
-        << "アイ" << QByteArray("") << stamp + "01234567890123456789" + "  " + ai + "\r\n";
-    QTest::newRow("number of 25 characters cut to 20")
-        << "0123456789012345678901234"
-        << "アイ" << QByteArray("") << stamp + "01234567890123456789" + "  " + ai + "\r\n";
-    QTest::newRow("empty number") << ""
-                                  << "アイ" << QByteArray("")
-                                  << stamp + QByteArray(20, ' ') + "  " + ai + "\r\n";
-    QTest::newRow("full-width minus and yen")
-        << "1"
-        << "－￥" << QByteArray("")
-        << stamp + "1" + QByteArray(19, ' ') + "  " + QByteArray::fromHex("817c818f") + "\r\n";
+    // clang-format off
+    QTest::newRow("new file: header and the record")       << "0312345678"                << "アイ" << QByteArray()               << kHeader + stamp + "0312345678" + QByteArray(10, ' ') + "  " + ai + "\r\n";
+    QTest::newRow("existing file: one more line")          << "0312345678"                << "アイ" << QByteArray("old line\r\n") << QByteArray("old line\r\n") + stamp + "0312345678" + QByteArray(10, ' ') + "  " + ai + "\r\n";
+    QTest::newRow("existing file without a last line end") << "1"                         << "アイ" << QByteArray("no end")       << QByteArray("no end") + stamp + "1" + QByteArray(19, ' ') + "  " + ai + "\r\n";
+    QTest::newRow("existing empty file")                   << "1"                         << "アイ" << QByteArray("")             << stamp + "1" + QByteArray(19, ' ') + "  " + ai + "\r\n";
+    QTest::newRow("number of 5 characters")                << "12345"                     << "アイ" << QByteArray("")             << stamp + "12345" + QByteArray(15, ' ') + "  " + ai + "\r\n";
+    QTest::newRow("number of 20 characters")               << "01234567890123456789"      << "アイ" << QByteArray("")             << stamp + "01234567890123456789" + "  " + ai + "\r\n";
+    QTest::newRow("number of 25 characters cut to 20")     << "0123456789012345678901234" << "アイ" << QByteArray("")             << stamp + "01234567890123456789" + "  " + ai + "\r\n";
+    QTest::newRow("empty number")                          << ""                          << "アイ" << QByteArray("")             << stamp + QByteArray(20, ' ') + "  " + ai + "\r\n";
+    QTest::newRow("full-width minus and yen")              << "1"                         << "－￥" << QByteArray("")             << stamp + "1" + QByteArray(19, ' ') + "  " + QByteArray::fromHex("817c818f") + "\r\n";
+    // clang-format on
 }
 
 void TestSendLog::logFile()
@@ -292,24 +271,17 @@ void TestSendLog::recentList_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QStringList>("after");
 
-    QTest::newRow("first send") << missing(10) << "111" << QStringList{"111"} + missing(9);
-    QTest::newRow("number already at 0") << kTen << "A" << kTen;
-    QTest::newRow("number at 3") << kTen << "D"
-                                 << QStringList{"D", "A", "B", "C", "E", "F", "G", "H", "I", "J"};
-    QTest::newRow("number at 9") << kTen << "J"
-                                 << QStringList{"J", "A", "B", "C", "D", "E", "F", "G", "H", "I"};
-    QTest::newRow("new number, full list")
-        << kTen << "K" << QStringList{"K", "A", "B", "C", "D", "E", "F", "G", "H", "I"};
-    QTest::newRow("new number, three entries") << QStringList{"A", "B", "C"} + missing(7) << "K"
-                                               << QStringList{"K", "A", "B", "C"} + missing(6);
-    QTest::newRow("empty and missing entries are not moved")
-        << QStringList{"A", "", "C", "Nothing", "E"} + missing(5) << "X"
-        << QStringList{"X", "A", "C", "C", "E", "E"} + missing(4);
-    QTest::newRow("the last of equal entries counts")
-        << QStringList{"A", "B", "A", "C"} + missing(6) << "A"
-        << QStringList{"A", "A", "B", "C"} + missing(6);
-    QTest::newRow("comparison is exact") << QStringList{"0312", "03-12"} + missing(8) << "03 12"
-                                         << QStringList{"03 12", "0312", "03-12"} + missing(7);
+    // clang-format off
+    QTest::newRow("first send")                              << missing(10)                                            << "111"   << QStringList{"111"} + missing(9);
+    QTest::newRow("number already at 0")                     << kTen                                                   << "A"     << kTen;
+    QTest::newRow("number at 3")                             << kTen                                                   << "D"     << QStringList{"D", "A", "B", "C", "E", "F", "G", "H", "I", "J"};
+    QTest::newRow("number at 9")                             << kTen                                                   << "J"     << QStringList{"J", "A", "B", "C", "D", "E", "F", "G", "H", "I"};
+    QTest::newRow("new number, full list")                   << kTen                                                   << "K"     << QStringList{"K", "A", "B", "C", "D", "E", "F", "G", "H", "I"};
+    QTest::newRow("new number, three entries")               << QStringList{"A", "B", "C"} + missing(7)                << "K"     << QStringList{"K", "A", "B", "C"} + missing(6);
+    QTest::newRow("empty and missing entries are not moved") << QStringList{"A", "", "C", "Nothing", "E"} + missing(5) << "X"     << QStringList{"X", "A", "C", "C", "E", "E"} + missing(4);
+    QTest::newRow("the last of equal entries counts")        << QStringList{"A", "B", "A", "C"} + missing(6)           << "A"     << QStringList{"A", "A", "B", "C"} + missing(6);
+    QTest::newRow("comparison is exact")                     << QStringList{"0312", "03-12"} + missing(8)              << "03 12" << QStringList{"03 12", "0312", "03-12"} + missing(7);
+    // clang-format on
 }
 
 void TestSendLog::recentList()

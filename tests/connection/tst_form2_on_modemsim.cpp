@@ -38,12 +38,10 @@ void TestForm2OnModemSim::messageReachesTheCentre_data()
     QTest::addColumn<QString>("centreNumber");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("message");
-    QTest::newRow("katakana and a digit")
-        << 0 << QStringLiteral("030-77-161") << QStringLiteral("09012345678")
-        << QStringLiteral("アイ１");
-    QTest::newRow("twenty characters")
-        << 7 << QStringLiteral("030-79-161") << QStringLiteral("0312345678")
-        << QStringLiteral("アイウエオカキクケコ１２３４５ＡＢＣＤＥ");
+    // clang-format off
+    QTest::newRow("katakana and a digit") << 0 << QStringLiteral("030-77-161") << QStringLiteral("09012345678") << QStringLiteral("アイ１");
+    QTest::newRow("twenty characters")    << 7 << QStringLiteral("030-79-161") << QStringLiteral("0312345678")  << QStringLiteral("アイウエオカキクケコ１２３４５ＡＢＣＤＥ");
+    // clang-format on
 }
 
 void TestForm2OnModemSim::messageReachesTheCentre()

@@ -91,20 +91,15 @@ void TestNumberConversion::textOrder_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("before");
 
-    QTest::newRow("10 after 1") << "10"
-                                << "1" << false;
-    QTest::newRow("1 before 10 (prefix first)") << "1"
-                                                << "10" << true;
-    QTest::newRow("10 before 8") << "10"
-                                 << "8" << true;
-    QTest::newRow("empty before 0") << ""
-                                    << "0" << true;
-    QTest::newRow("equal is not before") << "5"
-                                         << "5" << false;
-    QTest::newRow("letters after digits") << "Nothing"
-                                          << "0" << false;
-    QTest::newRow("case matters") << "a"
-                                  << "B" << false;
+    // clang-format off
+    QTest::newRow("10 after 1")                 << "10"      << "1"  << false;
+    QTest::newRow("1 before 10 (prefix first)") << "1"       << "10" << true;
+    QTest::newRow("10 before 8")                << "10"      << "8"  << true;
+    QTest::newRow("empty before 0")             << ""        << "0"  << true;
+    QTest::newRow("equal is not before")        << "5"       << "5"  << false;
+    QTest::newRow("letters after digits")       << "Nothing" << "0"  << false;
+    QTest::newRow("case matters")               << "a"       << "B"  << false;
+    // clang-format on
 }
 
 void TestNumberConversion::textOrder()
