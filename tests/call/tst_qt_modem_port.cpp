@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "call/CallView.h"
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/QtCallTimers.h"
@@ -13,6 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "support/RecordingBoxes.h"
+#include "support/RecordingView.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -353,19 +353,6 @@ void TestQtModemPort::timersTickIntoTheirHandler()
 
 namespace {
 
-class NullView : public CallView
-{
-public:
-    void setStatusText(const QString&) override {}
-    void setPanelText(int, const QString&) override {}
-    void setPanelEnabled(int, bool) override {}
-    void repaint() override {}
-    void closeWindow() override { ++closed; }
-    void showMainWindow() override { ++mainShown; }
-    int closed = 0;
-    int mainShown = 0;
-};
-
 // One send call of "アイ１" to 0312345678 through the real port, timers and
 // yield, with its log in the test's folder. Port details stay off standard
 // error: the tests read them from the box and the result.
@@ -376,7 +363,7 @@ struct RealCall
     QtCallTimers timers;
     QtEventPump pump;
     SystemClock clock;
-    NullView view;
+    test::RecordingView view;
     test::RecordingBoxes boxes;
     SendCall call;
 
@@ -420,8 +407,8 @@ void TestQtModemPort::wholeCallOnPty()
                                   "ATDT1;\r"));
     QVERIFY(!real.port.isOpen());
     QVERIFY(!real.timers.isActive(CallTimer::Settle));
-    QCOMPARE(real.view.closed, 1);
-    QCOMPARE(real.view.mainShown, 1);
+    QCOMPARE(real.view.closeCount(), 1);
+    QCOMPARE(real.view.mainShownCount(), 1);
     QVERIFY(QFile::exists(real.call.sendLogPath()));
 }
 
@@ -471,7 +458,7 @@ void TestQtModemPort::openFailureNamesTheDevice()
 
     SharedState state;
     test::RecordingBoxes boxes;
-    NullView view;
+    test::RecordingView view;
     QtCallTimers timers;
     QtEventPump pump;
     SystemClock clock;
@@ -572,7 +559,7 @@ void TestQtModemPort::deviceGoneDuringAWait()
     QCOMPARE(real.call.result().errorCode, kPortDeviceLost);
     QVERIFY(real.call.result().errorDetail.startsWith(device + QStringLiteral(": ")));
     QVERIFY(!real.port.isOpen());
-    QCOMPARE(real.view.closed, 1);
+    QCOMPARE(real.view.closeCount(), 1);
     QVERIFY(!QFile::exists(real.call.sendLogPath()));
 }
 
