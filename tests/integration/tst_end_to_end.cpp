@@ -13,10 +13,10 @@
 #include "message/MessageEncoder.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
+#include "support/ModemSimProcess.h"
 #include "support/RecordingBoxes.h"
 #include "support/RecordingView.h"
 #include "support/TestConfigHome.h"
-#include "tools/ModemSimProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "call/SendLog.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
-#include "tools/ModemSimProcess.h"
+#include "support/ModemSimProcess.h"
 
 #include <QDateTime>
 #include <QDir>

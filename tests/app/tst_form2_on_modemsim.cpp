@@ -3,7 +3,7 @@
 // opened from the main window, on a modemsim pseudo-terminal.
 
 #include "ConnectionFixture.h"
-#include "tools/ModemSimProcess.h"
+#include "support/ModemSimProcess.h"
 #include "ui/Beep.h"
 
 #include <QElapsedTimer>

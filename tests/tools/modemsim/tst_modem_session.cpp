@@ -6,7 +6,7 @@
 #include "message/MessageEncoder.h"
 #include "modemsim/ModemSession.h"
 #include "modemsim/TrafficLog.h"
-#include "tools/CallLines.h"
+#include "support/CallLines.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ModemSimProcess.h"
+#include "support/ModemSimProcess.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KelvaroVersion.h"
-#include "ModemSimProcess.h"
 #include "message/MessageEncoder.h"
-#include "tools/CallLines.h"
+#include "support/CallLines.h"
+#include "support/ModemSimProcess.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
