@@ -7,6 +7,7 @@
 
 #include "SendCommandBench.h"
 #include "StartupFigure.h"
+#include "boxes/Boxes.h"
 #include "call/CallView.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
@@ -18,7 +19,6 @@
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
-#include "ui/Boxes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

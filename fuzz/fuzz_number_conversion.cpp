@@ -3,7 +3,7 @@
 // leading number read as the C library reads the same characters, rounded
 // halves to even, and the text order as a comparison of UTF-16 units.
 #include "FuzzCheck.h"
-#include "settings/CodedError.h"
+#include "core/CodedError.h"
 #include "settings/NumberConversion.h"
 #include "settings/TextOrder.h"
 

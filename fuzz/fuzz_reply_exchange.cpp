@@ -5,6 +5,7 @@
 // exchange ended by that rule.
 #include "FuzzCheck.h"
 #include "FuzzPort.h"
+#include "boxes/Boxes.h"
 #include "call/CallView.h"
 #include "call/SendCall.h"
 #include "call/VirtualClock.h"
@@ -12,7 +13,6 @@
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
-#include "ui/Boxes.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 #include "app/StartupSettingsCheck.h"
 
 #include "app/StatusPanels.h"
+#include "boxes/Boxes.h"
 #include "settings/FirstRunSettings.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
-#include "ui/Boxes.h"
 
 namespace kelvaro {
 

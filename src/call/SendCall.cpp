@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/SendCall.h"
 
+#include "boxes/Boxes.h"
 #include "call/CallSettings.h"
 #include "call/CallView.h"
 #include "call/Clock.h"
@@ -11,10 +12,9 @@
 #include "call/RecentNumbers.h"
 #include "call/SendLog.h"
 #include "call/SendRequest.h"
-#include "settings/CodedError.h"
+#include "core/CodedError.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
-#include "ui/Boxes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

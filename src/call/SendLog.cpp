@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/SendLog.h"
 
+#include "core/Organisation.h"
 #include "settings/FileReasons.h"
 
 #include <QCoreApplication>
@@ -246,8 +247,8 @@ QString SendLog::defaultPathFor(const QString& programFolder)
     if (!programFolder.isEmpty() && runsFromBuildTree(programFolder) &&
         ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0)
         return QDir(programFolder).filePath(QString::fromLatin1(kFileName));
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Pirouna/") + QString::fromLatin1(kFileName);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
+           QLatin1String(kOrganisation) + u'/' + QString::fromLatin1(kFileName);
 }
 
 QByteArray SendLog::toCp932(const QString& text)

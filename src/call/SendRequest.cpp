@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/SendRequest.h"
 
+#include "boxes/Boxes.h"
 #include "message/MessageEncoder.h"
 #include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextOrder.h"
 #include "state/SharedState.h"
-#include "ui/Boxes.h"
 
 #include <algorithm>
 

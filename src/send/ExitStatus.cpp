@@ -3,7 +3,7 @@
 
 #include "call/CallResult.h"
 #include "call/PortErrorCodes.h"
-#include "settings/CodedError.h"
+#include "core/CodedError.h"
 
 #include <sysexits.h>
 

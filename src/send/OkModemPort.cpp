@@ -3,7 +3,7 @@
 
 #include "call/PortErrorCodes.h"
 #include "call/VirtualClock.h"
-#include "settings/CodedError.h"
+#include "core/CodedError.h"
 
 namespace kelvaro {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "send/OptionSettings.h"
 
+#include "core/CodedError.h"
 #include "send/SendOptions.h"
-#include "settings/CodedError.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsLayout.h"
 

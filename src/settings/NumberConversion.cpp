@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/NumberConversion.h"
 
-#include "settings/CodedError.h"
+#include "core/CodedError.h"
 
 #include <cmath>
 #include <limits>

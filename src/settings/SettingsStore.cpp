@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsStore.h"
 
+#include "core/Organisation.h"
 #include "settings/FileReasons.h"
 #include "settings/SettingsLayout.h"
 
@@ -45,7 +46,7 @@ QString userStoreFile()
 {
     // The file QSettings uses for the organization in the user scope.
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-           QLatin1String(SettingsStore::kOrganization) + QStringLiteral(".conf");
+           QLatin1String(kOrganisation) + QStringLiteral(".conf");
 }
 
 // Why the store's path must not be opened: empty when nothing is there yet

@@ -14,7 +14,7 @@ namespace kelvaro {
 struct SettingKey;
 
 // The per-user store that tonsend and setpurge share: text values addressed
-// by section and key under the organization "Pirouna": the INI file
+// by section and key under the organisation (kOrganisation): the INI file
 // $XDG_CONFIG_HOME/Pirouna.conf (normally ~/.config/Pirouna.conf).
 //
 // Both programs may run at once, so every read first picks up what the
@@ -24,7 +24,6 @@ struct SettingKey;
 class SettingsStore
 {
 public:
-    static constexpr const char* kOrganization = "Pirouna";
     // What a reader passes as default when it must tell a missing key apart.
     static constexpr const char* kMissing = "Nothing";
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/WriteFailureBox.h"
 
+#include "boxes/Boxes.h"
 #include "settings/SettingsStore.h"
-#include "ui/Boxes.h"
 
 namespace kelvaro {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ui/Boxes.h"
+#include "boxes/Boxes.h"
 
 namespace kelvaro {
 

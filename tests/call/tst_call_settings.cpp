@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/CallSettings.h"
-#include "settings/CodedError.h"
+#include "core/CodedError.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/CodedError.h"
+#include "core/CodedError.h"
 #include "settings/NumberConversion.h"
 #include "settings/TextOrder.h"
 

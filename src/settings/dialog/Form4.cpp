@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/dialog/Form4.h"
 
-#include "settings/CodedError.h"
+#include "boxes/Boxes.h"
+#include "core/CodedError.h"
 #include "settings/NumberConversion.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingRules.h"
@@ -9,7 +10,6 @@
 #include "settings/SettingsStore.h"
 #include "settings/dialog/BoxTextValidator.h"
 #include "state/SharedState.h"
-#include "ui/Boxes.h"
 #include "ui/Controls.h"
 #include "ui/FrameLook.h"
 #include "ui/GothicFonts.h"
