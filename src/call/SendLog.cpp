@@ -3,12 +3,12 @@
 
 #include "core/Organisation.h"
 #include "settings/FileReasons.h"
+#include "settings/UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
 #include <iconv.h>
@@ -247,8 +247,8 @@ QString SendLog::defaultPathFor(const QString& programFolder)
     if (!programFolder.isEmpty() && runsFromBuildTree(programFolder) &&
         ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0)
         return QDir(programFolder).filePath(QString::fromLatin1(kFileName));
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
-           QLatin1String(kOrganisation) + u'/' + QString::fromLatin1(kFileName);
+    return userFolder(UserFolder::Data) + u'/' + QLatin1String(kOrganisation) + u'/' +
+           QString::fromLatin1(kFileName);
 }
 
 QByteArray SendLog::toCp932(const QString& text)

@@ -26,6 +26,7 @@
 #include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
+#include "settings/UserFolders.h"
 #include "state/SharedState.h"
 
 #include <QDir>
@@ -33,7 +34,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -49,8 +49,7 @@ const QString kStoreFile = QStringLiteral("Pirouna.conf");
 // FIFO there would block the first read for good.
 QString userStorePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(kStoreFile);
+    return QDir(userFolder(UserFolder::Config)).filePath(kStoreFile);
 }
 
 // Why the file at the store's place cannot be used as the store, or "".

@@ -4,6 +4,7 @@
 #include "core/Organisation.h"
 #include "settings/FileReasons.h"
 #include "settings/SettingsLayout.h"
+#include "settings/UserFolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <cerrno>
@@ -44,9 +44,9 @@ QString address(const QString& section, const QString& key)
 
 QString userStoreFile()
 {
-    // The file QSettings uses for the organization in the user scope.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-           QLatin1String(kOrganisation) + QStringLiteral(".conf");
+    // The file QSettings would use for the organization in the user scope.
+    return userFolder(UserFolder::Config) + u'/' + QLatin1String(kOrganisation) +
+           QStringLiteral(".conf");
 }
 
 // Why the store's path must not be opened: empty when nothing is there yet

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
+#include "settings/UserFolders.h"
 #include "support/TestConfigHome.h"
 #include "support/TimeLimit.h"
 #include "support/TmpfsMount.h"
@@ -53,6 +54,31 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// An environment variable set for as long as this lives, then as before.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_was)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_was;
+    QByteArray m_old;
+};
+
 QStringList damagedCopies()
 {
     return QFileInfo(test::storeFile())
@@ -104,6 +130,8 @@ private slots:
     void damagedFileIsReadNotReplaced_data();
     void damagedFileIsReadNotReplaced();
     void fileDamagedLaterIsKeptToo();
+    void userFolders_data();
+    void userFolders();
     void unreadableStoreGivesDefaults();
     void unwritableFolderReportsFailure();
     void specialFileIsNeverOpened_data();
@@ -255,6 +283,50 @@ void TestSettingsStore::fileDamagedLaterIsKeptToo()
     QCOMPARE(fileBytes(secondCopy), second);
     QFile::remove(firstCopy);
     QFile::remove(secondCopy);
+}
+
+void TestSettingsStore::userFolders_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value"); // "-": unset
+    QTest::addColumn<QString>("folder");   // "~" is $HOME
+    QTest::addColumn<int>("which");
+
+    const int config = int(UserFolder::Config);
+    const int data = int(UserFolder::Data);
+    const int state = int(UserFolder::State);
+    // clang-format off
+    QTest::newRow("config absolute")   << QByteArray("XDG_CONFIG_HOME") << QByteArray("/srv/cfg")  << "/srv/cfg"         << config;
+    QTest::newRow("config relative")   << QByteArray("XDG_CONFIG_HOME") << QByteArray("rel/cfg")   << "~/.config"        << config;
+    QTest::newRow("config ./relative") << QByteArray("XDG_CONFIG_HOME") << QByteArray("./cfg")     << "~/.config"        << config;
+    QTest::newRow("config empty")      << QByteArray("XDG_CONFIG_HOME") << QByteArray("")          << "~/.config"        << config;
+    QTest::newRow("config unset")      << QByteArray("XDG_CONFIG_HOME") << QByteArray("-")         << "~/.config"        << config;
+    QTest::newRow("data absolute")     << QByteArray("XDG_DATA_HOME")   << QByteArray("/srv/data") << "/srv/data"        << data;
+    QTest::newRow("data relative")     << QByteArray("XDG_DATA_HOME")   << QByteArray("rel/data")  << "~/.local/share"   << data;
+    QTest::newRow("state absolute")    << QByteArray("XDG_STATE_HOME")  << QByteArray("/srv/st/")  << "/srv/st"          << state;
+    QTest::newRow("state relative")    << QByteArray("XDG_STATE_HOME")  << QByteArray("st")        << "~/.local/state"   << state;
+    QTest::newRow("state unset")       << QByteArray("XDG_STATE_HOME")  << QByteArray("-")         << "~/.local/state"   << state;
+    // clang-format on
+}
+
+void TestSettingsStore::userFolders()
+{
+    // The XDG base directory rules: a relative value is ignored, so a
+    // program started in another folder still finds the same store.
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, folder);
+    QFETCH(int, which);
+    QTemporaryDir home;
+    const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+    const ScopedVariable xdg(variable.constData(), value);
+    if (value == "-")
+        qunsetenv(variable.constData());
+    folder.replace(u'~', home.path());
+
+    QCOMPARE(userFolder(UserFolder(which)), folder);
+    if (which == int(UserFolder::Config))
+        QCOMPARE(SettingsStore().location(), folder + QStringLiteral("/Pirouna.conf"));
 }
 
 void TestSettingsStore::unreadableStoreGivesDefaults()
