@@ -193,6 +193,43 @@ void moveModificationTimeOn(const QString& file, qint64 modifiedNs)
     ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
 }
 
+// While one of these lives, what QSettings and QLockFile create (the
+// store, its folder, the writers' lock file) is for the user alone: they
+// create by the umask, and the store holds the recent destination numbers.
+// The umask is the process's; a file another thread creates meanwhile only
+// comes out stricter.
+class OwnerOnlyFiles
+{
+public:
+    OwnerOnlyFiles() : m_old(::umask(077)) { ::umask(m_old | 077); }
+    ~OwnerOnlyFiles() { ::umask(m_old); }
+    OwnerOnlyFiles(const OwnerOnlyFiles&) = delete;
+    OwnerOnlyFiles& operator=(const OwnerOnlyFiles&) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// The permission bits of a regular file; 0 when there is none.
+mode_t regularFileMode(const QString& file)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// A file of the store made by an older version, or by hand, is made the
+// user's alone before it is rewritten (QSaveFile gives the new version the
+// old one's mode). A stricter mode stays; a link is not followed.
+void keepForOwner(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07177) != 0)
+        ::chmod(path.constData(), st.st_mode & 0600);
+}
+
 // An flock on a file of its own. The holder removes the file before it
 // lets go, so no lock file is left behind; a program that got the lock on
 // a file already removed tries again on the new one.
@@ -218,6 +255,8 @@ public:
             }
             if (::lstat(m_path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
                 named.st_ino == held.st_ino) {
+                if ((held.st_mode & 07177) != 0)
+                    ::fchmod(fd, held.st_mode & 0600);
                 m_fd = fd;
                 return;
             }
@@ -317,6 +356,9 @@ bool SettingsStore::commit(const std::function<void(QSettings&)>& change)
     if (!settings)
         return failed(m_refusal);
     keepDamagedFile();
+    const OwnerOnlyFiles privately;
+    keepForOwner(m_file);
+    const mode_t modeBefore = regularFileMode(m_file);
     const FileVersion before = versionOf(m_file);
     change(*settings);
     settings->sync();
@@ -325,6 +367,10 @@ bool SettingsStore::commit(const std::function<void(QSettings&)>& change)
     // file in place of the old one.
     const FileVersion after = versionOf(m_file);
     if (after.exists && after != before) {
+        // QSaveFile lets the owner write the new version of a file that
+        // the owner could only read; it keeps the mode it had.
+        if (modeBefore != 0 && regularFileMode(m_file) != modeBefore)
+            ::chmod(QFile::encodeName(m_file).constData(), modeBefore);
         m_checked = after;
         m_lastWriteOk = true;
         m_lastError.clear();
@@ -375,6 +421,7 @@ bool SettingsStore::DeleteAllSettings()
     QSettings* settings = this->settings();
     if (!settings)
         return failed(m_refusal);
+    const OwnerOnlyFiles privately;
     settings->sync();
     if (settings->allKeys().isEmpty()) {
         // Nothing to delete; an empty file left by an earlier run goes.
@@ -425,8 +472,11 @@ void SettingsStore::removeWhenEmpty()
 
 bool SettingsStore::updateExclusively(const QString& name, const std::function<bool()>& update)
 {
-    // The folder may not exist before the first write, which makes it.
-    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    {
+        // The folder may not exist before the first write, which makes it.
+        const OwnerOnlyFiles privately;
+        QDir().mkpath(QFileInfo(m_file).absolutePath());
+    }
     const ExclusiveLock lock(m_file + u'.' + name + QStringLiteral(".lock"));
     const FileVersion before = versionOf(m_file);
     if (lock.held() && before.exists && refusalOf(m_file).isEmpty()) {

@@ -21,6 +21,8 @@ struct SettingKey;
 // other one wrote, and every write reaches the disk before it returns.
 // A store path that is not a regular file (a FIFO, a device, a socket, a
 // folder) is never opened: reads give their defaults and writes fail.
+// The store holds the recent destination numbers: its files are created
+// and rewritten for the user alone (0600, or the stricter mode a file has).
 class SettingsStore
 {
 public:

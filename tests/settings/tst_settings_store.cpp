@@ -54,6 +54,12 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+mode_t modeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 // An environment variable set for as long as this lives, then as before.
 class ScopedVariable
 {
@@ -77,6 +83,19 @@ private:
     const char* m_name;
     bool m_was;
     QByteArray m_old;
+};
+
+// The umask for as long as this lives.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_old;
 };
 
 QStringList damagedCopies()
@@ -130,6 +149,8 @@ private slots:
     void damagedFileIsReadNotReplaced_data();
     void damagedFileIsReadNotReplaced();
     void fileDamagedLaterIsKeptToo();
+    void filesAreTheUsersAlone_data();
+    void filesAreTheUsersAlone();
     void userFolders_data();
     void userFolders();
     void unreadableStoreGivesDefaults();
@@ -283,6 +304,61 @@ void TestSettingsStore::fileDamagedLaterIsKeptToo()
     QCOMPARE(fileBytes(secondCopy), second);
     QFile::remove(firstCopy);
     QFile::remove(secondCopy);
+}
+
+void TestSettingsStore::filesAreTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("file"); // "store" or "recent lock"
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("before"); // the mode of the file there before; -1: none
+    QTest::addColumn<int>("after");
+
+    // clang-format off
+    QTest::newRow("new store, umask 022")            << "store"       << 0022 << -1   << 0600;
+    QTest::newRow("new store, umask 0")              << "store"       << 0    << -1   << 0600;
+    QTest::newRow("store of an older version, 0644") << "store"       << 0022 << 0644 << 0600;
+    QTest::newRow("store 0777")                      << "store"       << 0    << 0777 << 0600;
+    QTest::newRow("stricter store 0400 kept")        << "store"       << 0022 << 0400 << 0400;
+    QTest::newRow("recent lock, umask 0")            << "recent lock" << 0    << -1   << 0600;
+    QTest::newRow("recent lock left 0666")           << "recent lock" << 0    << 0666 << 0600;
+    // clang-format on
+}
+
+void TestSettingsStore::filesAreTheUsersAlone()
+{
+    // The store holds the recent destination numbers, which the send log
+    // (0600) keeps private too.
+    QFETCH(QString, file);
+    QFETCH(int, mask);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    const QString store = folder + QStringLiteral("/Pirouna.conf");
+    const QString path = file == u"store" ? store : store + QStringLiteral(".recent.lock");
+    const ScopedUmask umaskForTheTest{mode_t(mask)};
+    if (before >= 0) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(path,
+                          file == u"store" ? QByteArray("[Center]\nPosition=1\n") : QByteArray()));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(before)) == 0);
+    }
+
+    SettingsStore settings(store);
+    mode_t seen = 0;
+    QVERIFY(settings.updateExclusively(QStringLiteral("recent"), [&] {
+        settings.WriteSetting("Recent", "Number0", "0312345678");
+        seen = modeOf(path);
+        return settings.lastWriteOk();
+    }));
+    QCOMPARE(seen, mode_t(after));
+    QCOMPARE(settings.ReadSetting("Recent", "Number0", "Nothing"), QStringLiteral("0312345678"));
+    if (file == u"store") {
+        settings.WriteSetting("Recent", "Number1", "0901");
+        QCOMPARE(modeOf(path), mode_t(after));
+    }
+    if (before < 0)
+        QCOMPARE(modeOf(folder), mode_t(0700)); // a folder the store made
 }
 
 void TestSettingsStore::userFolders_data()
