@@ -3,6 +3,7 @@
 
 #include "about/Form3.h"
 #include "app/Form1.h"
+#include "settings/SetAsideBox.h"
 #include "settings/WriteFailureBox.h"
 #include "settings/dialog/Form4.h"
 
@@ -12,6 +13,7 @@ Tonsend::Tonsend(SharedState& state, SettingsStore& store, Boxes& boxes, Options
     : m_state(state), m_store(store), m_boxes(boxes), m_options(std::move(options))
 {
     tellWriteFailureOnce(m_store, m_boxes);
+    tellEachSetAside(m_store, m_boxes);
     Form1::Openers openers;
     openers.showConnectionWindow = [this](Form1& main) { showConnectionWindow(main); };
     openers.execSettingsDialog = [this](Form1& main) {

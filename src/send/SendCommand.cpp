@@ -149,7 +149,13 @@ bool SendCommand::prepareStores(SendOutcome& outcome)
         return false;
     }
     m_store = std::make_unique<SettingsStore>();
+    m_store->setSetAsideNotice([this](const QString& copy) {
+        note(QStringLiteral("the settings store could not be read; it was set aside as %1 and "
+                            "starts again from the first-run values")
+                 .arg(copy));
+    });
     const QString path = m_store->location();
+
     if (const QString other = unusableStore(path); !other.isEmpty()) {
         finish(outcome, exitstatus::kConfig, QStringLiteral("store-unusable"), other);
         return false;

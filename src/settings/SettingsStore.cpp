@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <optional>
@@ -29,8 +30,9 @@ namespace {
 
 using Nanoseconds = std::chrono::nanoseconds;
 
-// How long removing an emptied store waits for another program's write.
-constexpr std::chrono::milliseconds kEmptyFileLockWait{2000};
+// How long removing or setting aside the store waits for another
+// program's write.
+constexpr std::chrono::milliseconds kWriterLockWait{2000};
 // How far the store's time of change is moved on at least (see
 // moveModificationTimeOn); QSettings compares it in milliseconds.
 constexpr std::chrono::milliseconds kTimeStep{1};
@@ -120,17 +122,6 @@ bool parsesCleanly(const QByteArray& bytes)
     QSettings probe(copy.fileName(), QSettings::IniFormat);
     probe.allKeys();
     return probe.status() != QSettings::FormatError;
-}
-
-bool writeNewFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-        return false;
-    if (file.write(bytes) == bytes.size() && file.flush())
-        return true;
-    file.remove();
-    return false;
 }
 
 // The system's reason why a new version of the store cannot be written,
@@ -230,6 +221,36 @@ void keepForOwner(const QString& file)
         ::chmod(path.constData(), st.st_mode & 0600);
 }
 
+// Moves a damaged store to "<store>.damaged-<date>-<time>", or a name of
+// its own when another was set aside in the same second. The path it got,
+// or empty when it could not be moved.
+QString moveAside(const QString& file)
+{
+    const QByteArray from = QFile::encodeName(file);
+    const QString stamped =
+        file + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    for (int n = 0; n < kDamagedNames; ++n) {
+        const QString copy = n == 0 ? stamped : stamped + u'-' + QString::number(n);
+        const QByteArray to = QFile::encodeName(copy);
+        int moved =
+            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system that cannot rename without replacing.
+            moved = ::link(from.constData(), to.constData());
+            if (moved == 0)
+                ::unlink(from.constData());
+        }
+        if (moved == 0) {
+            keepForOwner(copy);
+            return copy;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
 // An flock on a file of its own. The holder removes the file before it
 // lets go, so no lock file is left behind; a program that got the lock on
 // a file already removed tries again on the new one.
@@ -307,6 +328,7 @@ QSettings* SettingsStore::settings() const
 QString SettingsStore::ReadSetting(const QString& section, const QString& key,
                                    const QString& defaultValue) const
 {
+    setAsideIfDamaged();
     QSettings* settings = this->settings();
     if (!settings)
         return defaultValue;
@@ -323,11 +345,13 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key,
     return value.toString();
 }
 
-void SettingsStore::keepDamagedFile()
+void SettingsStore::setAsideIfDamaged() const
 {
-    // Qt rewrites a file it could not parse, or read as UTF-8, on the next
-    // write, dropping what it did not understand. Keep the original beside
-    // it first. Each version of the file is looked at once.
+    // Qt would read what it understands of a file it cannot parse, or read
+    // as UTF-8 (a hand edit in Shift_JIS reads as U+FFFD), and write that
+    // back on the next write. Such a file is moved aside whole instead, and
+    // the store starts from nothing. Each version of the file is looked at
+    // once.
     const FileVersion now = versionOf(m_file);
     if (!now.exists || now == m_checked)
         return;
@@ -335,27 +359,33 @@ void SettingsStore::keepDamagedFile()
     const std::optional<QByteArray> bytes = readRegularFile(m_file);
     if (!bytes || (isUtf8(*bytes) && parsesCleanly(*bytes)))
         return;
-    const QString stamped =
-        m_file + QStringLiteral(".damaged-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    // Another damaged version kept in the same second gets a name of its own.
-    for (int n = 0; n < kDamagedNames; ++n) {
-        const QString copy = n == 0 ? stamped : stamped + u'-' + QString::number(n);
-        if (writeNewFile(copy, *bytes) || readRegularFile(copy) == bytes) {
-            m_keptDamaged = copy;
-            return;
-        }
-        if (!QFileInfo::exists(copy))
-            return; // it cannot be written at all
+    // Under the lock QSettings takes for its writes, so that no other
+    // program's new version is moved aside instead. A file that cannot be
+    // moved (a read-only folder) is read as it is; nothing can be written
+    // back to it either.
+    const OwnerOnlyFiles privately;
+    QLockFile writers(m_file + QStringLiteral(".lock"));
+    if (!writers.tryLock(static_cast<int>(kWriterLockWait.count())))
+        return;
+    if (versionOf(m_file) != now) {
+        m_checked = FileVersion();
+        return;
     }
+    const QString copy = moveAside(m_file);
+    if (copy.isEmpty())
+        return;
+    m_keptDamaged = copy;
+    m_checked = versionOf(m_file);
+    if (m_setAsideNotice)
+        m_setAsideNotice(copy);
 }
 
 bool SettingsStore::commit(const std::function<void(QSettings&)>& change)
 {
+    setAsideIfDamaged();
     QSettings* settings = this->settings();
     if (!settings)
         return failed(m_refusal);
-    keepDamagedFile();
     const OwnerOnlyFiles privately;
     keepForOwner(m_file);
     const mode_t modeBefore = regularFileMode(m_file);
@@ -430,7 +460,7 @@ bool SettingsStore::DeleteAllSettings()
         m_lastError.clear();
         return true;
     }
-    keepDamagedFile();
+    setAsideIfDamaged();
     const FileVersion before = versionOf(m_file);
     settings->clear();
     settings->sync();
@@ -464,7 +494,7 @@ void SettingsStore::removeWhenEmpty()
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         return;
     QLockFile writers(m_file + QStringLiteral(".lock"));
-    if (!writers.tryLock(static_cast<int>(kEmptyFileLockWait.count())))
+    if (!writers.tryLock(static_cast<int>(kWriterLockWait.count())))
         return;
     if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
         ::unlink(path.constData());

@@ -65,9 +65,14 @@ public:
     bool lastWriteOk() const { return m_lastWriteOk; }
     // The system's reason for the last failed write or delete.
     QString lastWriteError() const { return m_lastError; }
-    // Where a file that could not be parsed, or was not UTF-8, was copied
-    // before it was rewritten; empty when none was.
+    // Where the last file that could not be parsed, or was not UTF-8, was
+    // set aside; empty when none was. A file is set aside the first time it
+    // is looked at, and nothing of it is read: the store starts again from
+    // nothing, as a new store does.
     QString keptDamagedFile() const { return m_keptDamaged; }
+    // Told each time a damaged file is set aside, with the copy's path.
+    using SetAsideNotice = std::function<void(const QString& copy)>;
+    void setSetAsideNotice(SetAsideNotice notice) { m_setAsideNotice = std::move(notice); }
 
     // Told once, at the first write or delete of this store that fails,
     // with the store's location and the reason. Later failures only show in
@@ -107,14 +112,16 @@ private:
     QSettings* settings() const;
     bool commit(const std::function<void(QSettings&)>& change);
     bool failed(const QString& reason);
-    void keepDamagedFile();
+    void setAsideIfDamaged() const;
     void removeWhenEmpty();
 
     QString m_file;
     mutable std::unique_ptr<QSettings> m_settings;
     mutable QString m_refusal;
-    FileVersion m_checked; // the version last looked at for damage, or written
-    QString m_keptDamaged;
+    // The version last looked at for damage, or written.
+    mutable FileVersion m_checked;
+    mutable QString m_keptDamaged;
+    SetAsideNotice m_setAsideNotice;
     bool m_lastWriteOk = true;
     QString m_lastError;
     WriteFailureNotice m_notice;

@@ -146,8 +146,8 @@ private slots:
     void writeIsOnDiskBeforeItReturns();
     void otherProgramSeesWritesAtOnce();
     void deleteAllKeepsOtherApplications();
-    void damagedFileIsReadNotReplaced_data();
-    void damagedFileIsReadNotReplaced();
+    void damagedFileIsSetAside_data();
+    void damagedFileIsSetAside();
     void fileDamagedLaterIsKeptToo();
     void filesAreTheUsersAlone_data();
     void filesAreTheUsersAlone();
@@ -245,43 +245,62 @@ void TestSettingsStore::deleteAllKeepsOtherApplications()
     QVERIFY(QFile::exists(configHome + "/Elsewhere.conf"));
 }
 
-void TestSettingsStore::damagedFileIsReadNotReplaced_data()
+void TestSettingsStore::damagedFileIsSetAside_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("lineKind"); // as the first read gives it
 
     static const char garbage[] =
         "\x00\xff[[[unterminated\n=no key\n\x01\x02\x03 [Center\nPosition";
     // clang-format off
-    QTest::newRow("cannot be parsed") << QByteArray(garbage, sizeof garbage - 1) << true;
-    // 電話 in Shift_JIS, as a hand-edited file would have it.
-    QTest::newRow("Shift_JIS") << QByteArray("[DialKind]\nName=\x93\x64\x98\x62\nValue=0\n") << true;
-    QTest::newRow("Latin-1") << QByteArray("[OutSideNumber]\nString=\xe9\n") << true;
-    QTest::newRow("UTF-8 Japanese") << QByteArray("[DialKind]\nName=電話\nValue=0\n") << false;
+    QTest::newRow("cannot be parsed") << QByteArray(garbage, sizeof garbage - 1) << "Nothing";
+    // 電話 in Shift_JIS, as a hand-edited file would have it; the value
+    // beside it parses, but nothing of a damaged file is read.
+    QTest::newRow("Shift_JIS") << QByteArray("[DialKind]\nName=\x93\x64\x98\x62\nValue=3\n") << "Nothing";
+    QTest::newRow("Latin-1") << QByteArray("[DialKind]\nValue=3\n[OutSideNumber]\nString=\xe9\n") << "Nothing";
+    QTest::newRow("UTF-8 Japanese, not damaged") << QByteArray("[DialKind]\nName=電話\nValue=3\n") << "3";
     // clang-format on
 }
 
-void TestSettingsStore::damagedFileIsReadNotReplaced()
+void TestSettingsStore::damagedFileIsSetAside()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, damaged);
+    QFETCH(QString, lineKind);
+    const bool damaged = lineKind == u"Nothing";
     QVERIFY(writeFile(test::storeFile(), bytes));
+    QVERIFY(QFile::setPermissions(test::storeFile(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ReadGroup | QFile::ReadOther));
     SettingsStore store;
-    for (int i = 0; i < 3; ++i)
-        store.ReadSetting("Center", "Position", "Nothing");
-    QCOMPARE(fileBytes(test::storeFile()), bytes);
+    QStringList told;
+    store.setSetAsideNotice([&told](const QString& copy) { told << copy; });
 
-    // The first write replaces a damaged file, but keeps it beside.
-    store.WriteSetting("Center", "Position", "2");
-    QCOMPARE(store.ReadSetting("Center", "Position", "Nothing"), QStringLiteral("2"));
+    // The first look sets a damaged file aside whole; the store starts anew.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(store.ReadSetting("DialKind", "Value", "Nothing"), lineKind);
     if (!damaged) {
+        QCOMPARE(fileBytes(test::storeFile()), bytes);
         QCOMPARE(store.keptDamagedFile(), QString());
+        QCOMPARE(told, QStringList());
         QCOMPARE(damagedCopies(), QStringList());
         return;
     }
-    QVERIFY(!store.keptDamagedFile().isEmpty());
-    QCOMPARE(fileBytes(store.keptDamagedFile()), bytes);
-    QFile::remove(store.keptDamagedFile());
+    const QString copy = store.keptDamagedFile();
+    QCOMPARE(told, QStringList{copy});
+    QCOMPARE(damagedCopies(), QStringList{QFileInfo(copy).fileName()});
+    QCOMPARE(fileBytes(copy), bytes);
+    QCOMPARE(modeOf(copy), mode_t(0600));
+    QVERIFY(!QFile::exists(test::storeFile()));
+    SettingsStore other;
+    QCOMPARE(other.ReadSetting("DialKind", "Value", "Nothing"), QStringLiteral("Nothing"));
+
+    // What is written then is all the store holds: nothing of the damaged
+    // file comes back.
+    store.WriteSetting("Center", "Position", "2");
+    QVERIFY(store.lastWriteOk());
+    QCOMPARE(QSettings(test::storeFile(), QSettings::IniFormat).allKeys(),
+             QStringList{QStringLiteral("Center/Position")});
+    QCOMPARE(told, QStringList{copy});
+    QFile::remove(copy);
 }
 
 void TestSettingsStore::fileDamagedLaterIsKeptToo()
@@ -302,6 +321,8 @@ void TestSettingsStore::fileDamagedLaterIsKeptToo()
     QVERIFY(secondCopy != firstCopy);
     QCOMPARE(fileBytes(firstCopy), first);
     QCOMPARE(fileBytes(secondCopy), second);
+    QCOMPARE(QSettings(test::storeFile(), QSettings::IniFormat).allKeys(),
+             QStringList{QStringLiteral("Center/Position")});
     QFile::remove(firstCopy);
     QFile::remove(secondCopy);
 }
