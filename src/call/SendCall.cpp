@@ -2,6 +2,7 @@
 #include "call/SendCall.h"
 
 #include "boxes/Boxes.h"
+#include "call/CallLogging.h"
 #include "call/CallSettings.h"
 #include "call/CallView.h"
 #include "call/Clock.h"
@@ -14,6 +15,7 @@
 #include "call/SendRequest.h"
 #include "core/CodedError.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoreFiles.h"
 #include "state/SharedState.h"
 
 #include <QCoreApplication>
@@ -674,6 +676,12 @@ void SendCall::finishCompletedCall()
     QStringList problems;
     m_result.end = CallResult::End::Completed;
     m_result.recentWritten = updateRecentNumbers(m_store, m_state);
+    m_result.recentUnlocked = m_store.lastUpdateLockTimedOut();
+    if (m_result.recentUnlocked)
+        qCWarning(lcCall).noquote()
+            << "the recent list was written without its lock: another program held"
+            << updateLockFile(m_store.location(), QLatin1String(kRecentListUpdate)) << "for"
+            << SettingsStore::kUpdateLockWait.count() << "ms";
     if (!m_result.recentWritten)
         problems << QStringLiteral("送信先の履歴を保存できませんでした．") << m_store.location();
     const SendLog log(m_sendLogPath);

@@ -26,6 +26,7 @@
 #include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoreFiles.h"
 #include "settings/UserFolders.h"
 #include "state/SharedState.h"
 
@@ -449,6 +450,12 @@ void SendCommand::runRealCall(SendOutcome& outcome, SharedState& state)
     if (record.call.end == CallResult::End::Completed) {
         if (!m_options.noHistory) {
             record.recentWritten = updateRecentNumbers(*m_store, state);
+            record.recentUnlocked = m_store->lastUpdateLockTimedOut();
+            if (record.recentUnlocked)
+                note(QStringLiteral("the recent list was written without its lock: another "
+                                    "program held %1 for %2 ms")
+                         .arg(updateLockFile(m_store->location(), QLatin1String(kRecentListUpdate)))
+                         .arg(SettingsStore::kUpdateLockWait.count()));
             if (!record.recentWritten)
                 note(QStringLiteral("the message was sent, but the recent list could not be "
                                     "written: ") +

@@ -133,6 +133,7 @@ QJsonObject SendRecord::toJson() const
     o[QStringLiteral("logFile")] = textOrNull(call.logPath);
     o[QStringLiteral("logWritten")] = call.logWritten;
     o[QStringLiteral("recentWritten")] = recentWritten;
+    o[QStringLiteral("recentUnlocked")] = recentUnlocked;
     return o;
 }
 

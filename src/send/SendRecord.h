@@ -39,7 +39,8 @@ struct SendRecord
     int exitStatus = 0;
     int signal = 0; // the call was ended by this signal
     CallResult call;
-    bool recentWritten = false; // the real store's recent list
+    bool recentWritten = false;  // the real store's recent list
+    bool recentUnlocked = false; // ... written without its lock after the wait
     bool hangUpKnown = false;
     qint64 hangUpMs = 0; // dry run: when the port would be closed
 

@@ -4,8 +4,10 @@
 #include "core/Organisation.h"
 #include "settings/FileReasons.h"
 #include "settings/SettingsLayout.h"
+#include "settings/StoreFiles.h"
 #include "settings/UserFolders.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +36,8 @@ using Nanoseconds = std::chrono::nanoseconds;
 // How long removing or setting aside the store waits for another
 // program's write.
 constexpr std::chrono::milliseconds kWriterLockWait{2000};
+// How often a held update lock is tried again.
+constexpr std::chrono::milliseconds kUpdateLockRetry{10};
 // How far the store's time of change is moved on at least (see
 // moveModificationTimeOn); QSettings compares it in milliseconds.
 constexpr std::chrono::milliseconds kTimeStep{1};
@@ -257,32 +262,12 @@ QString moveAside(const QString& file)
 class ExclusiveLock
 {
 public:
-    explicit ExclusiveLock(const QString& path) : m_path(QFile::encodeName(path))
+    enum class Attempt { Held, Busy, Failed };
+
+    // Without create, only a lock file that is there is taken (to remove it).
+    ExclusiveLock(const QString& path, bool create)
+        : m_path(QFile::encodeName(path)), m_create(create)
     {
-        for (;;) {
-            const int fd = ::open(m_path.constData(),
-                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-            if (fd < 0)
-                return; // the update runs unlocked; its writes fail and say why
-            int locked;
-            do
-                locked = ::flock(fd, LOCK_EX);
-            while (locked != 0 && errno == EINTR);
-            struct stat held = {};
-            struct stat named = {};
-            if (locked != 0 || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-                ::close(fd);
-                return;
-            }
-            if (::lstat(m_path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
-                named.st_ino == held.st_ino) {
-                if ((held.st_mode & 07177) != 0)
-                    ::fchmod(fd, held.st_mode & 0600);
-                m_fd = fd;
-                return;
-            }
-            ::close(fd);
-        }
     }
     ~ExclusiveLock()
     {
@@ -294,10 +279,71 @@ public:
     ExclusiveLock(const ExclusiveLock&) = delete;
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
-    bool held() const { return m_fd >= 0; }
+    // One try, without waiting.
+    Attempt tryOnce()
+    {
+        for (;;) {
+            const int fd = ::open(
+                m_path.constData(),
+                O_RDWR | (m_create ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return Attempt::Failed;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                ::close(fd);
+                if (error == EINTR)
+                    continue;
+                return error == EWOULDBLOCK ? Attempt::Busy : Attempt::Failed;
+            }
+            struct stat held = {};
+            struct stat named = {};
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd);
+                return Attempt::Failed;
+            }
+            if (::lstat(m_path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+                named.st_ino == held.st_ino) {
+                if ((held.st_mode & 07177) != 0)
+                    ::fchmod(fd, held.st_mode & 0600);
+                m_fd = fd;
+                return Attempt::Held;
+            }
+            ::close(fd);
+            if (!m_create)
+                return Attempt::Failed; // removed by its holder: nothing left to remove
+        }
+    }
+
+    // Tries again from a precise timer until the lock is held or the wait is
+    // over. Meanwhile the event loop runs, all but user input, so a window
+    // keeps being painted; a blocking flock would freeze it for as long as
+    // another program holds the lock. Without an application there is no
+    // loop to run, and no wait.
+    Attempt take(std::chrono::milliseconds wait)
+    {
+        Attempt attempt = tryOnce();
+        if (attempt != Attempt::Busy || !QCoreApplication::instance())
+            return attempt;
+        QTimer retry;
+        retry.setTimerType(Qt::PreciseTimer);
+        retry.setInterval(kUpdateLockRetry);
+        QObject::connect(&retry, &QTimer::timeout, [&] { attempt = tryOnce(); });
+        QTimer deadline;
+        deadline.setTimerType(Qt::PreciseTimer);
+        deadline.setSingleShot(true);
+        bool over = false;
+        QObject::connect(&deadline, &QTimer::timeout, [&] { over = true; });
+        retry.start();
+        deadline.start(wait);
+        while (attempt == Attempt::Busy && !over)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                            QEventLoop::ExcludeUserInputEvents);
+        return attempt;
+    }
 
 private:
     QByteArray m_path;
+    bool m_create;
     int m_fd = -1;
 };
 
@@ -507,9 +553,13 @@ bool SettingsStore::updateExclusively(const QString& name, const std::function<b
         const OwnerOnlyFiles privately;
         QDir().mkpath(QFileInfo(m_file).absolutePath());
     }
-    const ExclusiveLock lock(m_file + u'.' + name + QStringLiteral(".lock"));
+    // A lock file that cannot be made: the update runs unlocked, and its
+    // writes fail and say why.
+    ExclusiveLock lock(updateLockFile(m_file, name), true);
+    const ExclusiveLock::Attempt attempt = lock.take(kUpdateLockWait);
+    m_updateLockTimedOut = attempt == ExclusiveLock::Attempt::Busy;
     const FileVersion before = versionOf(m_file);
-    if (lock.held() && before.exists && refusalOf(m_file).isEmpty()) {
+    if (attempt == ExclusiveLock::Attempt::Held && before.exists && refusalOf(m_file).isEmpty()) {
         moveModificationTimeOn(m_file, before.modifiedNs);
         // The same bytes: no need to look at them for damage again.
         if (m_checked == before)

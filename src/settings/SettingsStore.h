@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -53,11 +54,21 @@ public:
     // else is left in it. Returns false when the store could not be written.
     bool DeleteAllSettings();
 
+    // How long updateExclusively() waits for another program's update.
+    static constexpr std::chrono::milliseconds kUpdateLockWait{2000};
+
     // Runs update(), a read-modify-write of this store, while no other
     // program runs an update of the same name on the same store (an flock on
     // "<store>.<name>.lock" beside it), and makes sure its reads see the
-    // other program's last update. Returns what update() returns.
+    // other program's last update. The lock is tried again from a precise
+    // timer, with the event loop running so a window stays painted; when
+    // another program still holds it after kUpdateLockWait (a program
+    // stopped in its update), update() runs without it and
+    // lastUpdateLockTimedOut() says so. Returns what update() returns.
     bool updateExclusively(const QString& name, const std::function<bool()>& update);
+    // True when the last updateExclusively() ran without its lock because
+    // another program held the lock for the whole wait.
+    bool lastUpdateLockTimedOut() const { return m_updateLockTimedOut; }
 
     // Where the store lives, for messages and the README's demo.
     QString location() const;
@@ -122,6 +133,7 @@ private:
     mutable FileVersion m_checked;
     mutable QString m_keptDamaged;
     SetAsideNotice m_setAsideNotice;
+    bool m_updateLockTimedOut = false;
     bool m_lastWriteOk = true;
     QString m_lastError;
     WriteFailureNotice m_notice;

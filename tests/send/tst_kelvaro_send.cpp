@@ -9,6 +9,7 @@
 #include "settings/SettingsStore.h"
 #include "support/ModemSimProcess.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,6 +105,8 @@ private slots:
     void storeNotWritable_data();
     void storeNotWritable();
     void busyPort();
+    void recentListLockHeld_data();
+    void recentListLockHeld();
     void dryRunMatchesTheCall_data();
     void dryRunMatchesTheCall();
     void dryRunWritesNothing();
@@ -552,6 +555,54 @@ void TestKelvaroSend::busyPort()
     QVERIFY(boxTitles(waited.json).size() >= 3);
     QVERIFY(modemLines().isEmpty());
     QVERIFY(!QFile::exists(logPath()));
+}
+
+void TestKelvaroSend::recentListLockHeld_data()
+{
+    QTest::addColumn<bool>("stopped");
+
+    // clang-format off
+    QTest::newRow("holder running") << false;
+    QTest::newRow("holder stopped") << true;
+    // clang-format on
+}
+
+void TestKelvaroSend::recentListLockHeld()
+{
+    // Another program holds the recent list's lock and does not let go: the
+    // message is sent, the list is written without the lock after the
+    // wait, and the program says so.
+    QFETCH(bool, stopped);
+    QVERIFY(startModem());
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home(QStringLiteral("config")));
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/store_peer"),
+                 {QStringLiteral("hold")});
+    QVERIFY(holder.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains("held") ||
+                                 holder.state() != QProcess::Running,
+                             10000);
+    QCOMPARE(holder.state(), QProcess::Running);
+    if (stopped)
+        QVERIFY(::kill(pid_t(holder.processId()), SIGSTOP) == 0);
+
+    const Run sent = run(onModem() + QStringList{"--to", kDestination, "x"});
+    if (stopped)
+        ::kill(pid_t(holder.processId()), SIGCONT);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
+    QVERIFY(sent.json.value(QStringLiteral("recentWritten")).toBool());
+    QVERIFY(sent.json.value(QStringLiteral("recentUnlocked")).toBool());
+    QVERIFY2(sent.err.contains(QStringLiteral("kelvaro-send: the recent list was written without "
+                                              "its lock: another program held ") +
+                               storePath() + QStringLiteral(".recent.lock for 2000 ms")),
+             qPrintable(sent.err));
+    SettingsStore store(storePath());
+    QCOMPARE(store.ReadSetting(settingKeys::recentNumber(0), "Nothing"), kDestination);
 }
 
 void TestKelvaroSend::dryRunMatchesTheCall_data()

@@ -7,12 +7,15 @@
 #include "support/TmpfsMount.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -161,6 +164,8 @@ private slots:
     void unwritableFileSystem_data();
     void unwritableFileSystem();
     void exclusiveUpdateSeesTheOtherProgram();
+    void updateWaitsForTheOtherProgram_data();
+    void updateWaitsForTheOtherProgram();
 };
 
 void TestSettingsStore::missingKeyEmptyValueAndNothing()
@@ -589,6 +594,81 @@ void TestSettingsStore::exclusiveUpdateSeesTheOtherProgram()
     }));
     QCOMPARE(seen, QStringLiteral("2222"));
     QVERIFY(!QFile::exists(test::storeFile() + QStringLiteral(".recent.lock")));
+}
+
+void TestSettingsStore::updateWaitsForTheOtherProgram_data()
+{
+    QTest::addColumn<QString>("holder"); // "releases", "holds", "stopped"
+    QTest::addColumn<bool>("timedOut");
+
+    // clang-format off
+    QTest::newRow("lets go within the wait") << "releases" << false;
+    QTest::newRow("holds it on")             << "holds"    << true;
+    QTest::newRow("stopped while holding")   << "stopped"  << true;
+    // clang-format on
+}
+
+void TestSettingsStore::updateWaitsForTheOtherProgram()
+{
+    // A second program holds the recent list's lock: the update waits for
+    // it at most the lock's wait, with the event loop running, then goes
+    // on without it.
+    QFETCH(QString, holder);
+    QFETCH(bool, timedOut);
+    QProcess peer;
+    peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/store_peer"),
+               {QStringLiteral("hold")});
+    QVERIFY(peer.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += peer.readAllStandardOutput()).contains("held") ||
+                                 peer.state() != QProcess::Running,
+                             10000);
+    QCOMPARE(peer.state(), QProcess::Running);
+    const QString lockFile = test::storeFile() + QStringLiteral(".recent.lock");
+    QVERIFY(QFile::exists(lockFile));
+    if (holder == u"stopped")
+        QVERIFY(::kill(pid_t(peer.processId()), SIGSTOP) == 0);
+    if (holder == u"releases")
+        QTimer::singleShot(200, &peer, [&peer] { peer.closeWriteChannel(); });
+
+    int ticks = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    tick.start(50);
+    SettingsStore store;
+    QElapsedTimer waited;
+    waited.start();
+    bool ran = false;
+    QVERIFY(store.updateExclusively(QStringLiteral("recent"), [&] {
+        ran = true;
+        store.WriteSetting("Recent", "Number0", "0312345678");
+        return store.lastWriteOk();
+    }));
+    const qint64 ms = waited.elapsed();
+    const int ticksWhileWaiting = ticks;
+    tick.stop();
+
+    if (holder == u"stopped")
+        ::kill(pid_t(peer.processId()), SIGCONT);
+    peer.closeWriteChannel();
+    // It may have ended while the update waited.
+    QVERIFY(peer.state() == QProcess::NotRunning || peer.waitForFinished(10000));
+    QVERIFY(ran);
+    QCOMPARE(store.lastUpdateLockTimedOut(), timedOut);
+    QCOMPARE(store.ReadSetting("Recent", "Number0", "Nothing"), QStringLiteral("0312345678"));
+    // The window would have been painted all along.
+    QVERIFY2(ticksWhileWaiting >= int(ms / 50) / 2, qPrintable(QString::number(ticksWhileWaiting)));
+    if (timedOut) {
+        QVERIFY2(ms >= SettingsStore::kUpdateLockWait.count() - 10,
+                 qPrintable(QString::number(ms)));
+        QVERIFY(ticksWhileWaiting >= 10);
+    } else {
+        QVERIFY2(ms < SettingsStore::kUpdateLockWait.count(), qPrintable(QString::number(ms)));
+        QCOMPARE(peer.exitCode(), 0);
+    }
+    // The holder's lock file goes with it; the update did not leave one.
+    QVERIFY(!QFile::exists(lockFile));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
