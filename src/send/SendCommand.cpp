@@ -156,7 +156,6 @@ bool SendCommand::prepareStores(SendOutcome& outcome)
                  .arg(copy));
     });
     const QString path = m_store->location();
-
     if (const QString other = unusableStore(path); !other.isEmpty()) {
         finish(outcome, exitstatus::kConfig, QStringLiteral("store-unusable"), other);
         return false;

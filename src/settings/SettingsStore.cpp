@@ -347,9 +347,66 @@ private:
     int m_fd = -1;
 };
 
+// Removes one file; a file that is not there is no failure. Empty, or the
+// system's reason.
+QString removeFile(const QString& file)
+{
+    if (::unlink(QFile::encodeName(file).constData()) == 0 || errno == ENOENT)
+        return QString();
+    return systemReason(errno);
+}
+
+// Removes a file kept for the store other than the store itself. Folders
+// and other special files of the same name are not the store's and stay.
+QString removeKeptFile(const StoreFile& file)
+{
+    struct stat st = {};
+    switch (file.kind) {
+    case StoreFile::Kind::Settings:
+        break;
+    case StoreFile::Kind::UpdateLock: {
+        // Taken first, as an update takes it, so no update is cut off; the
+        // holder's removal of it goes with the lock. One held past the wait
+        // belongs to a program stopped in its update; one that cannot be
+        // opened says why it cannot be removed either.
+        ExclusiveLock lock(file.path, false);
+        if (lock.take(SettingsStore::kUpdateLockWait) == ExclusiveLock::Attempt::Held)
+            return QString();
+        return removeFile(file.path);
+    }
+    case StoreFile::Kind::WriterLock:
+    case StoreFile::Kind::Plain:
+        if (::lstat(QFile::encodeName(file.path).constData(), &st) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            return removeFile(file.path);
+        break;
+    case StoreFile::Kind::DamagedCopies: {
+        const QFileInfo pattern(file.path);
+        const QDir folder = pattern.dir();
+        QString reason;
+        for (const QString& name :
+             folder.entryList({pattern.fileName()}, QDir::AllEntries | QDir::System | QDir::Hidden |
+                                                        QDir::NoDotAndDotDot)) {
+            const QString copy = folder.filePath(name);
+            if (::lstat(QFile::encodeName(copy).constData(), &st) != 0 ||
+                !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+                continue;
+            const QString why = removeFile(copy);
+            if (reason.isEmpty())
+                reason = why;
+        }
+        return reason;
+    }
+    }
+    return QString();
+}
+
 } // namespace
 
-SettingsStore::SettingsStore() : SettingsStore(userStoreFile()) {}
+SettingsStore::SettingsStore() : SettingsStore(userStoreFile())
+{
+    m_usersStore = true;
+}
 
 SettingsStore::SettingsStore(const QString& iniFile) : m_file(QFileInfo(iniFile).absoluteFilePath())
 {
@@ -494,19 +551,38 @@ bool SettingsStore::WriteSettings(const QList<std::pair<SettingKey, QString>>& v
 
 bool SettingsStore::DeleteAllSettings()
 {
+    QString reason = deleteSettingsFile();
+    // Whatever became of the store, no other file of it is left.
+    QList<StoreFile> files = filesBesideStore(m_file);
+    if (m_usersStore)
+        files += userStateFiles();
+    for (const StoreFile& file : std::as_const(files)) {
+        const QString why = removeKeptFile(file);
+        if (reason.isEmpty())
+            reason = why;
+    }
+    if (!reason.isEmpty())
+        return failed(reason);
+    m_lastWriteOk = true;
+    m_lastError.clear();
+    return true;
+}
+
+QString SettingsStore::deleteSettingsFile()
+{
     QSettings* settings = this->settings();
     if (!settings)
-        return failed(m_refusal);
+        return m_refusal;
+    // Cleared through QSettings, under its lock, so that another program's
+    // write in the meantime keeps its own keys and nothing of ours comes
+    // back; a damaged file is emptied like any other, never set aside.
     const OwnerOnlyFiles privately;
     settings->sync();
     if (settings->allKeys().isEmpty()) {
         // Nothing to delete; an empty file left by an earlier run goes.
         removeWhenEmpty();
-        m_lastWriteOk = true;
-        m_lastError.clear();
-        return true;
+        return QString();
     }
-    setAsideIfDamaged();
     const FileVersion before = versionOf(m_file);
     settings->clear();
     settings->sync();
@@ -522,12 +598,10 @@ bool SettingsStore::DeleteAllSettings()
             reason = QStringLiteral("the file could not be written");
     }
     if (!reason.isEmpty())
-        return failed(reason);
+        return reason;
     m_checked = after;
     removeWhenEmpty();
-    m_lastWriteOk = true;
-    m_lastError.clear();
-    return true;
+    return QString();
 }
 
 void SettingsStore::removeWhenEmpty()

@@ -50,8 +50,11 @@ public:
     // Several keys in one write: the file is replaced once and synced once.
     // False when the store could not be written.
     bool WriteSettings(const QList<std::pair<SettingKey, QString>>& values);
-    // Removes every section and key of the store, and the file when nothing
-    // else is left in it. Returns false when the store could not be written.
+    // Removes every section and key of the store, then every other file
+    // kept for it (settings/StoreFiles.h): its lock files, the copies set
+    // aside as damaged and, for the user's store, the user's state files.
+    // Nothing is set aside. Returns false when something could not be
+    // removed; lastWriteError() says why.
     bool DeleteAllSettings();
 
     // How long updateExclusively() waits for another program's update.
@@ -124,9 +127,11 @@ private:
     bool commit(const std::function<void(QSettings&)>& change);
     bool failed(const QString& reason);
     void setAsideIfDamaged() const;
+    QString deleteSettingsFile();
     void removeWhenEmpty();
 
     QString m_file;
+    bool m_usersStore = false; // the current user's, not one in a given file
     mutable std::unique_ptr<QSettings> m_settings;
     mutable QString m_refusal;
     // The version last looked at for damage, or written.
