@@ -29,6 +29,11 @@ bool isDestinationNumberCharacter(QChar c)
     return isDigit(c) || c == u'-' || c == u'(' || c == u')' || c == u'[' || c == u']';
 }
 
+bool isAdditionalCommandCharacter(QChar c)
+{
+    return c.unicode() >= 0x20 && c.unicode() <= 0x7E;
+}
+
 bool holdsControlCharacter(const QString& text)
 {
     return std::any_of(text.begin(), text.end(),
@@ -45,6 +50,11 @@ bool isDialableNumber(const QString& text)
 bool isValidOutsideNumber(const QString& text)
 {
     return std::all_of(text.begin(), text.end(), isOutsideNumberCharacter);
+}
+
+bool isValidAdditionalCommand(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), isAdditionalCommandCharacter);
 }
 
 bool isValidWaitTime(const QString& text)

@@ -18,6 +18,11 @@ bool isWaitTimeCharacter(QChar c);
 inline constexpr int kWaitTimeMaxLength = 2;
 // Destination number field: "0" to "9", "-", "(", ")", "[" and "]".
 bool isDestinationNumberCharacter(QChar c);
+// Additional command: printable ASCII, U+0020 to U+007E, ";" included (it
+// is the user's own command syntax there, not a dial string). The send
+// converts a command line to Latin-1: "é" would reach the modem as the
+// byte 0xE9, "漢" as "?".
+bool isAdditionalCommandCharacter(QChar c);
 
 // Text that goes into a modem command line: a control character (U+0000 to
 // U+001F, U+007F) would end the line early and send the rest to the modem
@@ -29,7 +34,8 @@ bool holdsControlCharacter(const QString& text);
 bool isDialableNumber(const QString& text);
 
 // Whole values as the settings dialog can produce them by typing.
-bool isValidOutsideNumber(const QString& text); // may be empty
-bool isValidWaitTime(const QString& text);      // one or two digits
+bool isValidOutsideNumber(const QString& text);     // may be empty
+bool isValidAdditionalCommand(const QString& text); // may be empty
+bool isValidWaitTime(const QString& text);          // one or two digits
 
 } // namespace kelvaro
