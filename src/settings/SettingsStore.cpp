@@ -125,8 +125,22 @@ bool parsesCleanly(const QByteArray& bytes)
     if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
         return true;
     QSettings probe(copy.fileName(), QSettings::IniFormat);
-    probe.allKeys();
-    return probe.status() != QSettings::FormatError;
+    const QStringList keys = probe.allKeys();
+    if (probe.status() == QSettings::FormatError)
+        return false;
+    // What QSettings writes back from it must parse too: a hand-edited key
+    // such as "Number/" is written in a form its own parser refuses, and
+    // the next program would find the store damaged after the first write.
+    probe.setAtomicSyncRequired(false); // a scratch copy: no need to sync it to the disk
+    probe.setValue(QStringLiteral("Probe/Rewrite"), 1);
+    probe.sync();
+    const std::optional<QByteArray> written = readRegularFile(copy.fileName());
+    QTemporaryFile second;
+    if (!written || !second.open() || second.write(*written) != written->size() || !second.flush())
+        return true;
+    QSettings reader(second.fileName(), QSettings::IniFormat);
+    reader.allKeys();
+    return reader.status() != QSettings::FormatError;
 }
 
 // The system's reason why a new version of the store cannot be written,

@@ -263,6 +263,9 @@ void TestSettingsStore::damagedFileIsSetAside_data()
     // beside it parses, but nothing of a damaged file is read.
     QTest::newRow("Shift_JIS") << QByteArray("[DialKind]\nName=\x93\x64\x98\x62\nValue=3\n") << "Nothing";
     QTest::newRow("Latin-1") << QByteArray("[DialKind]\nValue=3\n[OutSideNumber]\nString=\xe9\n") << "Nothing";
+    // Parsed, but written back as "Number\=", which Qt's parser refuses:
+    // the next program would find the store damaged after the first write.
+    QTest::newRow("a key Qt cannot write back") << QByteArray("[DialKind]\nValue=3\n[Recent]\nNumber/=0312\n") << "Nothing";
     QTest::newRow("UTF-8 Japanese, not damaged") << QByteArray("[DialKind]\nName=電話\nValue=3\n") << "3";
     // clang-format on
 }
