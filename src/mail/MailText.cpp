@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/MailText.h"
 
+#include "core/Printable.h"
+
 #include <QByteArrayList>
 #include <QRegularExpression>
 #include <QStringList>
@@ -282,9 +284,11 @@ PartText decodePart(GMimeTextPart* part)
     if (label && lower != "us-ascii" && lower != "utf-8") {
         ObjectPtr<GMimeFilter> filter(g_mime_filter_charset_new(charset.constData(), "UTF-8"));
         if (!filter) {
+            // The label is the sender's text: it goes into the bounce and
+            // the mail log.
             return {QString(), QStringLiteral("the mail's text is in a charset this gateway cannot "
                                               "read (%1)")
-                                   .arg(QString::fromLatin1(label))};
+                                   .arg(printable(QString::fromLatin1(label)))};
         }
         ObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(memory.get()));
         g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter.get());
