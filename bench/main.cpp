@@ -8,11 +8,13 @@
 #include "SendCommandBench.h"
 #include "StartupFigure.h"
 #include "boxes/Boxes.h"
+#include "call/CallSettings.h"
 #include "call/CallView.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
 #include "call/QtModemPort.h"
 #include "call/SendCall.h"
+#include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
 #include "message/MessageEncoder.h"
 #include "settings/PortDevice.h"
@@ -98,7 +100,10 @@ private:
 class StampedPort : public ModemPort
 {
 public:
-    explicit StampedPort(const SettingsStore& store) : m_inner(store) {}
+    explicit StampedPort(const SettingsStore& store)
+        : m_inner([&store](qint16 n) { return portDevicePath(store, n); })
+    {
+    }
     void setCommPort(qint16 number) override { m_inner.setCommPort(number); }
     void setSettings(const QString& settings) override { m_inner.setSettings(settings); }
     void open() override { m_inner.open(); }
@@ -321,8 +326,10 @@ int run(bool showEach, const QStringList& simArguments)
     SystemClock clock;
     LoggingView view;
     LoggingBoxes boxes;
-    SendCall call(state, store, port, timers, pump, clock, view, boxes);
-    call.setSendLogPath(home.filePath(QStringLiteral("DialData.log")));
+    StoredCallRecords records(store, home.filePath(QStringLiteral("DialData.log")));
+    SendCall call(
+        state, [&store] { return readCallSettings(store); }, records, port, timers, pump, clock,
+        view, boxes);
 
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = Steady::now();

@@ -5,6 +5,7 @@
 #include "app/StartupSettingsCheck.h"
 #include "app/StatusBarPanels.h"
 #include "boxes/Boxes.h"
+#include "call/CallSettings.h"
 #include "call/MessageCentres.h"
 #include "call/SendRequest.h"
 #include "core/CodedError.h"
@@ -274,7 +275,8 @@ void Form1::Command1_Click(int index)
         input.centreEntry = m_position->currentText();
         input.destinationNumber = m_sendDialNumber->currentText();
         input.messageText = m_message->text();
-        if (!SendRequest(m_store, m_state, m_boxes).run(input))
+        const CallSettings settings = readCallSettings(m_store);
+        if (!SendRequest(settings, m_state, m_boxes).run(input))
             return;
         hide();
         if (m_openers.showConnectionWindow)

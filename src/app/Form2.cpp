@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Form2.h"
 
+#include "call/CallSettings.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
 #include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SystemClock.h"
+#include "settings/PortDevice.h"
 #include "state/SharedState.h"
 #include "ui/AppIcon.h"
 #include "ui/Controls.h"
@@ -35,13 +37,18 @@ Part* partOrReal(Part* given, std::unique_ptr<Part>& own, Args&... args)
 
 } // namespace
 
-Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::function<void()> showMain,
-             CallDevices devices, QWidget* parent)
+Form2::Form2(SharedState& state, SettingsStore& store, CallRecordSink& records, Boxes& boxes,
+             std::function<void()> showMain, CallDevices devices, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_state(state), m_showMain(std::move(showMain))
 {
-    m_port = partOrReal<ModemPort, QtModemPort>(devices.port, m_ownPort, store);
+    // The device is looked up when the call opens the port, as the call
+    // reads its other settings then.
+    const PortDeviceResolver device = [&store](qint16 comNumber) {
+        return portDevicePath(store, comNumber);
+    };
+    m_port = partOrReal<ModemPort, QtModemPort>(devices.port, m_ownPort, device);
     m_timers = partOrReal<CallTimers, QtCallTimers>(devices.timers, m_ownTimers);
     EventPump* pump = partOrReal<EventPump, QtEventPump>(devices.pump, m_ownPump);
     Clock* clock = partOrReal<Clock, SystemClock>(devices.clock, m_ownClock);
@@ -82,8 +89,9 @@ Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::functi
     setTabOrder(m_command1, m_command2);
     setTabOrder(m_command2, m_command3);
 
-    m_call = std::make_unique<SendCall>(state, store, *m_port, *m_timers, *pump, *clock,
-                                        static_cast<CallView&>(*this), boxes);
+    m_call = std::make_unique<SendCall>(
+        state, [&store] { return readCallSettings(store); }, records, *m_port, *m_timers, *pump,
+        *clock, static_cast<CallView&>(*this), boxes);
 
     connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
@@ -98,11 +106,6 @@ Form2::~Form2()
     // open is closed (and the modem hangs up) with it.
     m_call.reset();
     m_port->close();
-}
-
-void Form2::setSendLogPath(const QString& path)
-{
-    m_call->setSendLogPath(path);
 }
 
 QString Form2::statusText() const

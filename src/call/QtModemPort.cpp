@@ -3,8 +3,6 @@
 
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
-#include "settings/PortDevice.h"
-#include "settings/SettingsStore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +47,8 @@ int missingDevice(const QString& device)
 
 } // namespace
 
-QtModemPort::QtModemPort(const SettingsStore& store) : m_store(store)
+QtModemPort::QtModemPort(PortDeviceResolver resolveDevice)
+    : m_resolveDevice(std::move(resolveDevice))
 {
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     QObject::connect(&m_port, &QSerialPort::errorOccurred,
@@ -72,7 +71,7 @@ void QtModemPort::setCommPort(qint16 number)
         m_device.clear();
         fail(kPortInvalid, QStringLiteral("COM%1").arg(number));
     }
-    m_device = portDevicePath(m_store, number);
+    m_device = m_resolveDevice(number);
     m_port.setPortName(m_device);
 }
 

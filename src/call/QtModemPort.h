@@ -7,10 +7,8 @@
 
 namespace kelvaro {
 
-class SettingsStore;
-
 // ModemPort on QSerialPort, without flow control. The COM number is turned
-// into a device through "PortDevice" (portDevicePath). A failure that Qt
+// into a device by the host's resolver. A failure that Qt
 // reports between two operations (the device went away) is kept and thrown
 // by the next operation, so a poll never waits on a dead device.
 //
@@ -23,7 +21,7 @@ class SettingsStore;
 class QtModemPort : public ModemPort
 {
 public:
-    explicit QtModemPort(const SettingsStore& store);
+    explicit QtModemPort(PortDeviceResolver resolveDevice);
     ~QtModemPort() override;
 
     void setCommPort(qint16 number) override;
@@ -47,7 +45,7 @@ private:
     QString hangUpReason() const;
     void letGoOfDeadDevice();
 
-    const SettingsStore& m_store;
+    PortDeviceResolver m_resolveDevice;
     QSerialPort m_port;
     QString m_device;
     bool m_opening = false;

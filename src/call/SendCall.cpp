@@ -2,6 +2,8 @@
 #include "call/SendCall.h"
 
 #include "boxes/Boxes.h"
+#include "call/CallLogging.h"
+#include "call/CallRecordSink.h"
 #include "call/CallSettings.h"
 #include "call/CallView.h"
 #include "call/Clock.h"
@@ -9,16 +11,9 @@
 #include "call/ModemPort.h"
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
-#include "call/RecentNumbers.h"
-#include "call/SendLog.h"
 #include "call/SendRequest.h"
 #include "core/CodedError.h"
-#include "settings/SettingsStore.h"
 #include "state/SharedState.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <cstdio>
 
 namespace kelvaro {
 
@@ -74,10 +69,11 @@ QString timeoutText()
 
 } // namespace
 
-SendCall::SendCall(SharedState& state, SettingsStore& store, ModemPort& port, CallTimers& timers,
-                   EventPump& pump, Clock& clock, CallView& view, Boxes& boxes)
-    : m_state(state), m_store(store), m_port(port), m_timers(timers), m_pump(pump), m_clock(clock),
-      m_view(view), m_boxes(boxes), m_sendLogPath(SendLog::defaultPath())
+SendCall::SendCall(SharedState& state, CallSettingsSource settings, CallRecordSink& records,
+                   ModemPort& port, CallTimers& timers, EventPump& pump, Clock& clock,
+                   CallView& view, Boxes& boxes)
+    : m_state(state), m_settings(std::move(settings)), m_records(records), m_port(port),
+      m_timers(timers), m_pump(pump), m_clock(clock), m_view(view), m_boxes(boxes)
 {
     m_timers.setTickHandler([this](CallTimer timer) { onTick(timer); }, this);
 }
@@ -254,7 +250,9 @@ void SendCall::failStep(const QString& text, const QString& title)
 
 void SendCall::LoadCallSettings()
 {
-    kelvaro::LoadCallSettings(m_store, m_state);
+    // A fresh snapshot for every call: what the settings dialog changed
+    // since the last one counts.
+    kelvaro::LoadCallSettings(m_settings(), m_state);
 }
 
 void SendCall::TestModem()
@@ -572,14 +570,8 @@ void SendCall::handleFailure(int code, const QString& detail)
 {
     // The device and the system's reason, under the box's own text.
     const QString detailLine = detail.isEmpty() ? QString() : kCr + detail;
-    if (!detail.isEmpty() && m_portDetailToStderr) {
-        // "tonsend: /dev/ttyS0: Permission denied", as command-line tools say it.
-        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        std::fprintf(
-            stderr, "%s\n",
-            qUtf8Printable(program.isEmpty() ? detail : program + QStringLiteral(": ") + detail));
-        std::fflush(stderr);
-    }
+    if (!detail.isEmpty())
+        qCWarning(lcCall).noquote() << detail;
     if (code == kPortInvalid) {
         m_state.BoxAnswer = m_boxes.show(
             QStringLiteral("通信ポートエラー COM") + lastDigit(m_state.PortNumberSetting),
@@ -673,17 +665,17 @@ void SendCall::finishCompletedCall()
     // so their failures are told after the completion box.
     QStringList problems;
     m_result.end = CallResult::End::Completed;
-    m_result.recentWritten = updateRecentNumbers(m_store, m_state);
-    if (!m_result.recentWritten)
-        problems << QStringLiteral("送信先の履歴を保存できませんでした．") << m_store.location();
-    const SendLog log(m_sendLogPath);
-    QString reason;
-    m_result.logPath = log.path();
-    m_result.logWritten =
-        log.append(m_state.DestinationNumber, m_state.MessageText, m_clock.now(), &reason);
-    if (!m_result.logWritten)
-        problems << QStringLiteral("送信記録ファイルに書き込めませんでした．") << log.path()
-                 << reason;
+    const RecordWrite recent = m_records.rememberNumber(m_state);
+    m_result.recentWritten = recent.result == RecordWrite::Result::Kept;
+    if (recent.result == RecordWrite::Result::Failed)
+        problems << QStringLiteral("送信先の履歴を保存できませんでした．") << recent.location;
+    const RecordWrite logged =
+        m_records.logRecord(m_state.DestinationNumber, m_state.MessageText, m_clock.now());
+    m_result.logPath = logged.location;
+    m_result.logWritten = logged.result == RecordWrite::Result::Kept;
+    if (logged.result == RecordWrite::Result::Failed)
+        problems << QStringLiteral("送信記録ファイルに書き込めませんでした．") << logged.location
+                 << logged.reason;
 
     const qint64 seconds = qMax<qint64>(0, m_connectStart.secsTo(m_clock.now()));
     const QString connectTime = QStringLiteral("%1:%2")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "send/SendCommand.h"
 
+#include "call/CallSettings.h"
 #include "call/MessageCentres.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
@@ -9,6 +10,7 @@
 #include "call/SendCall.h"
 #include "call/SendLog.h"
 #include "call/SendRequest.h"
+#include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
 #include "call/VirtualClock.h"
 #include "core/CodedError.h"
@@ -23,6 +25,7 @@
 #include "send/TextConversion.h"
 #include "settings/FirstRunSettings.h"
 #include "settings/NumberConversion.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
@@ -319,7 +322,8 @@ SendOutcome SendCommand::send(const QString& destination, const QString& message
     input.messageText = converted.text;
 
     SharedState state;
-    SendRequest request(*m_runStore, state, *m_boxes);
+    const CallSettings settings = readCallSettings(*m_runStore);
+    SendRequest request(settings, state, *m_boxes);
     if (!request.run(input)) {
         const SendRequest::Refusal refusal = request.refusal();
         record.refusal = refusalName(refusal);
@@ -369,9 +373,11 @@ void SendCommand::runDryCall(SendOutcome& outcome, SharedState& state)
     OkModemPort modem(clock);
     RecordingPort port(modem, [&clock] { return clock.elapsed(); });
     ConsoleView view(m_err, clock, true);
-    SendCall call(state, *m_runStore, port, clock, clock, clock, view, *m_boxes);
     // Its record goes to a scratch file that goes with the run.
-    call.setSendLogPath(m_scratch->filePath(QStringLiteral("DialData.log")));
+    StoredCallRecords records(*m_runStore, m_scratch->filePath(QStringLiteral("DialData.log")));
+    SendCall call(
+        state, [this] { return readCallSettings(*m_runStore); }, records, port, clock, clock, clock,
+        view, *m_boxes);
     record.start = clock.now();
     try {
         call.RunSendCall();
@@ -409,15 +415,16 @@ void SendCommand::runRealCall(SendOutcome& outcome, SharedState& state)
 {
     SendRecord& record = outcome.record;
     SystemClock clock;
-    QtModemPort modem(*m_runStore);
+    QtModemPort modem([this](qint16 n) { return portDevicePath(*m_runStore, n); });
     QElapsedTimer elapsed;
     RecordingPort port(modem, [&elapsed] { return elapsed.elapsed(); });
     QtCallTimers timers;
     QtEventPump pump;
     ConsoleView view(m_err, clock, m_options.quiet);
-    SendCall call(state, *m_runStore, port, timers, pump, clock, view, *m_boxes);
-    call.setPortDetailToStandardError(false); // the boxes print it already
-    call.setSendLogPath(m_options.logPath.value_or(SendLog::defaultPath()));
+    StoredCallRecords records(*m_runStore, m_options.logPath.value_or(QString()));
+    SendCall call(
+        state, [this] { return readCallSettings(*m_runStore); }, records, port, timers, pump, clock,
+        view, *m_boxes);
 
     // An interruption is the abort button: the call hangs up at its next
     // poll and logs nothing. A hang-up of the terminal (a dropped ssh

@@ -6,9 +6,12 @@
 #include "send/SendRun.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 int main(int argc, char* argv[])
 {
+    // The boxes say a port failure's device and reason already.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.call.warning=false"));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvaro-send"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KELVARO_VERSION_STRING));

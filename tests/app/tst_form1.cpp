@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreChanges.h"
 #include "app/Form1.h"
+#include "call/CallSettings.h"
 #include "call/SendRequest.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
@@ -424,8 +425,8 @@ void TestForm1::tooLongMessageIsReportedBeforeTheSettings()
 {
     // The message box holds at most 20 characters, so this only reaches
     // the check from the request itself.
-    SettingsStore store;
-    SendRequest request(store, m_state, m_boxes);
+    const CallSettings nothingStored;
+    SendRequest request(nothingStored, m_state, m_boxes);
     SendRequest::Input input;
     input.centreIndex = 0;
     input.centreEntry = QStringLiteral("北海道(030-77-161)");

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "call/CallSettings.h"
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
 #include "call/QtModemPort.h"
 #include "call/SendCall.h"
+#include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
 #include "core/CodedError.h"
 #include "message/MessageEncoder.h"
@@ -15,6 +17,7 @@
 #include "support/RecordingView.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -31,6 +34,12 @@ using namespace kelvaro;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The devices the store maps the COM numbers to, as tonsend's port finds them.
+PortDeviceResolver devicesOf(const SettingsStore& store)
+{
+    return [&store](qint16 comNumber) { return portDevicePath(store, comNumber); };
+}
 
 // A pseudo-terminal whose slave stands in for the modem's device.
 struct Pty
@@ -153,6 +162,9 @@ private:
 
 void TestQtModemPort::init()
 {
+    // Port details stay off standard error: the tests read them from the
+    // box and the result.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.call.warning=false"));
     m_dir = std::make_unique<QTemporaryDir>();
     m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Pirouna.conf")));
 }
@@ -187,7 +199,7 @@ void TestQtModemPort::talksOnTheLine()
     Pty pty;
     QVERIFY(!pty.path.isEmpty());
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
-    QtModemPort port(*m_store);
+    QtModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.setSettings(QStringLiteral("2400,N,8,1"));
     port.open();
@@ -216,7 +228,7 @@ void TestQtModemPort::discardsWaitingInput()
 {
     Pty pty;
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
-    QtModemPort port(*m_store);
+    QtModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.setSettings(QStringLiteral("2400,N,8,1"));
     port.open();
@@ -247,7 +259,7 @@ void TestQtModemPort::noSuchDevice()
     if (!device.isEmpty())
         m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM%1").arg(com),
                               device);
-    QtModemPort port(*m_store);
+    QtModemPort port(devicesOf(*m_store));
     QCOMPARE(codeOf([&] {
                  port.setCommPort(static_cast<qint16>(com));
                  port.setSettings(QStringLiteral("2400,N,8,1"));
@@ -261,13 +273,13 @@ void TestQtModemPort::deviceInUse()
 {
     Pty pty;
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
-    QtModemPort first(*m_store);
+    QtModemPort first(devicesOf(*m_store));
     first.setCommPort(1);
     first.open();
     QCOMPARE(codeOf([&] { first.open(); }), kPortInUse);
 
     // Another holder of the device: its lock file or its exclusive use.
-    QtModemPort second(*m_store);
+    QtModemPort second(devicesOf(*m_store));
     second.setCommPort(1);
     QCOMPARE(codeOf([&] { second.open(); }), kPortInUse);
     QVERIFY(!second.isOpen());
@@ -280,7 +292,7 @@ void TestQtModemPort::deviceInUse()
 
 void TestQtModemPort::operationsOnClosedPort()
 {
-    QtModemPort port(*m_store);
+    QtModemPort port(devicesOf(*m_store));
     QCOMPARE(codeOf([&] { port.write(QStringLiteral("AT\r")); }), kPortNotOpen);
     QCOMPARE(codeOf([&] { port.readAll(); }), kPortNotOpen);
     QCOMPARE(codeOf([&] { port.discardInput(); }), kPortNotOpen);
@@ -300,7 +312,7 @@ void TestQtModemPort::badLineSettings_data()
 void TestQtModemPort::badLineSettings()
 {
     QFETCH(QString, settings);
-    QtModemPort port(*m_store);
+    QtModemPort port(devicesOf(*m_store));
     QCOMPARE(codeOf([&] { port.setSettings(settings); }), kPortBadSettings);
 }
 
@@ -308,7 +320,7 @@ void TestQtModemPort::deviceGoneMidCall()
 {
     auto pty = std::make_unique<Pty>();
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty->path);
-    QtModemPort port(*m_store);
+    QtModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.open();
     port.write(QStringLiteral("AT\r"));
@@ -354,10 +366,10 @@ void TestQtModemPort::timersTickIntoTheirHandler()
 namespace {
 
 // One send call of "アイ１" to 0312345678 through the real port, timers and
-// yield, with its log in the test's folder. Port details stay off standard
-// error: the tests read them from the box and the result.
+// yield, with its log in the test's folder.
 struct RealCall
 {
+    QString logPath;
     SharedState state;
     QtModemPort port;
     QtCallTimers timers;
@@ -365,17 +377,19 @@ struct RealCall
     SystemClock clock;
     test::RecordingView view;
     test::RecordingBoxes boxes;
+    StoredCallRecords records;
     SendCall call;
 
-    RealCall(SettingsStore& store, const QString& logPath)
-        : port(store), call(state, store, port, timers, pump, clock, view, boxes)
+    RealCall(SettingsStore& store, const QString& log)
+        : logPath(log), port(devicesOf(store)), records(store, log),
+          call(
+              state, [&store] { return readCallSettings(store); }, records, port, timers, pump,
+              clock, view, boxes)
     {
         EncodeMessage(QStringLiteral("アイ１"), state);
         state.MessageText = QStringLiteral("アイ１");
         state.CenterDialNumber = QStringLiteral("030-77-161");
         state.DestinationNumber = QStringLiteral("0312345678");
-        call.setPortDetailToStandardError(false);
-        call.setSendLogPath(logPath);
     }
 };
 
@@ -409,7 +423,7 @@ void TestQtModemPort::wholeCallOnPty()
     QVERIFY(!real.timers.isActive(CallTimer::Settle));
     QCOMPARE(real.view.closeCount(), 1);
     QCOMPARE(real.view.mainShownCount(), 1);
-    QVERIFY(QFile::exists(real.call.sendLogPath()));
+    QVERIFY(QFile::exists(real.logPath));
 }
 
 void TestQtModemPort::openFailureNamesTheDevice_data()
@@ -437,7 +451,7 @@ void TestQtModemPort::openFailureNamesTheDevice()
     device.replace(u'@', file);
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), device);
 
-    QtModemPort port(*m_store);
+    QtModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.setSettings(QStringLiteral("2400,N,8,1"));
     QString line;
@@ -462,8 +476,10 @@ void TestQtModemPort::openFailureNamesTheDevice()
     QtCallTimers timers;
     QtEventPump pump;
     SystemClock clock;
-    SendCall call(state, *m_store, port, timers, pump, clock, view, boxes);
-    call.setPortDetailToStandardError(false);
+    StoredCallRecords records(*m_store, m_dir->filePath(QStringLiteral("DialData.log")));
+    SendCall call(
+        state, [this] { return readCallSettings(*m_store); }, records, port, timers, pump, clock,
+        view, boxes);
     call.RunSendCall();
     const QString start =
         code == kPortInvalid
@@ -492,7 +508,7 @@ void TestQtModemPort::deadDeviceDoesNotWakeTheLoop()
     // Qt wake the event loop for it again and again.
     auto pty = std::make_unique<Pty>();
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty->path);
-    QtModemPort port(*m_store);
+    QtModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.open();
     pty.reset();
@@ -560,7 +576,7 @@ void TestQtModemPort::deviceGoneDuringAWait()
     QVERIFY(real.call.result().errorDetail.startsWith(device + QStringLiteral(": ")));
     QVERIFY(!real.port.isOpen());
     QCOMPARE(real.view.closeCount(), 1);
-    QVERIFY(!QFile::exists(real.call.sendLogPath()));
+    QVERIFY(!QFile::exists(real.logPath));
 }
 
 QTEST_GUILESS_MAIN(TestQtModemPort)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CallFixture.h"
+#include "support/CapturedStderr.h"
 
-#include <QTemporaryFile>
 #include <QTest>
-#include <unistd.h>
+#include <utility>
 
 using namespace kelvaro;
 using namespace kelvaro::test;
@@ -88,38 +88,21 @@ void checkNothingKept(const CallFixture& f)
 // More than the reply buffer keeps: a modem that floods.
 const QString kFlood(70 * 1024, u'x');
 
-// Standard error, caught in a file while it lives.
-class CapturedStderr
+// Every log message, "category: text", caught while it lives.
+class CapturedMessages
 {
 public:
-    CapturedStderr()
-    {
-        std::fflush(stderr);
-        if (m_file.open()) {
-            m_saved = ::dup(STDERR_FILENO);
-            ::dup2(m_file.handle(), STDERR_FILENO);
-        }
-    }
-    ~CapturedStderr() { release(); }
-    QString text()
-    {
-        release();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
+    CapturedMessages() { m_previous = qInstallMessageHandler(&CapturedMessages::handle); }
+    ~CapturedMessages() { qInstallMessageHandler(m_previous); }
+    QStringList take() { return std::exchange(s_messages, {}); }
 
 private:
-    void release()
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
     {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
+        s_messages << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
     }
-    QTemporaryFile m_file;
-    int m_saved = -1;
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
 };
 
 } // namespace
@@ -1004,7 +987,7 @@ void TestSendCall::deviceGoneDuringWaits()
     CallFixture f;
     if (!silentLine.isEmpty())
         f.modem.on(silentLine, Reply::silence());
-    f.call->setPortDetailToStandardError(false);
+    QTest::ignoreMessage(QtWarningMsg, "/dev/ttyUSB0: No such file or directory");
     f.modem.vanishAt(at, QStringLiteral("/dev/ttyUSB0"),
                      QStringLiteral("No such file or directory"));
     qint64 closedAt = -1;
@@ -1030,7 +1013,6 @@ void TestSendCall::portFailureDetails_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<bool>("toStderr"); // the host lets the line go to standard error
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("detail");
@@ -1040,37 +1022,39 @@ void TestSendCall::portFailureDetails_data()
     const QString denied = QStringLiteral("/dev/ttyS0: Permission denied");
     const QString missing = QStringLiteral("/dev/ttyUSB3: No such file or directory");
     // clang-format off
-    QTest::newRow("no access")                                << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << true  << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
-    QTest::newRow("no access, the host keeps standard error") << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << false << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
-    QTest::newRow("open failed")                              << kPortOpenFailed << "/dev/ttyUSB0" << "Inappropriate ioctl for device" << true  << "エラー"           << unknown + QStringLiteral("8102\r/dev/ttyUSB0: Inappropriate ioctl for device") << "/dev/ttyUSB0: Inappropriate ioctl for device";
-    QTest::newRow("no such device")                           << kPortInvalid    << "/dev/ttyUSB3" << "No such file or directory"      << true  << "通信ポートエラー COM1" << QStringLiteral("通信ポートの番号が不正です．\r") + missing                                   << missing;
-    QTest::newRow("no device for the number")                 << kPortInvalid    << ""             << ""                               << true  << "通信ポートエラー COM1" << "通信ポートの番号が不正です．"                                                               << "";
+    QTest::newRow("no access")                << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
+    QTest::newRow("open failed")              << kPortOpenFailed << "/dev/ttyUSB0" << "Inappropriate ioctl for device" << "エラー"           << unknown + QStringLiteral("8102\r/dev/ttyUSB0: Inappropriate ioctl for device") << "/dev/ttyUSB0: Inappropriate ioctl for device";
+    QTest::newRow("no such device")           << kPortInvalid    << "/dev/ttyUSB3" << "No such file or directory"      << "通信ポートエラー COM1" << QStringLiteral("通信ポートの番号が不正です．\r") + missing                                   << missing;
+    QTest::newRow("no device for the number") << kPortInvalid    << ""             << ""                               << "通信ポートエラー COM1" << "通信ポートの番号が不正です．"                                                               << "";
     // clang-format on
 }
 
 void TestSendCall::portFailureDetails()
 {
+    // The device and the reason go to the box, the result and the call's
+    // logging category; the call itself prints nothing, the host decides.
     QFETCH(int, code);
     QFETCH(QString, device);
     QFETCH(QString, reason);
-    QFETCH(bool, toStderr);
     QFETCH(QString, title);
     QFETCH(QString, text);
     QFETCH(QString, detail);
 
     CallFixture f;
     f.modem.failOpen(code, 1, device, reason);
-    f.call->setPortDetailToStandardError(toStderr);
     CapturedStderr captured;
+    CapturedMessages messages;
     f.run();
+    const QStringList logged = messages.take();
     const QString err = captured.text();
 
     QCOMPARE(f.boxes.titles(), QStringList{title});
     QCOMPARE(f.boxes.texts(), QStringList{text});
     QCOMPARE(f.call->result().errorCode, code);
     QCOMPARE(f.call->result().errorDetail, detail);
-    QCOMPARE(err, toStderr && !detail.isEmpty() ? QStringLiteral("tst_send_call: ") + detail + u'\n'
-                                                : QString());
+    QCOMPARE(logged, detail.isEmpty() ? QStringList()
+                                      : QStringList{QStringLiteral("kelvaro.call: ") + detail});
+    QCOMPARE(err, QString());
     checkEnded(f);
 }
 

@@ -335,9 +335,8 @@ void TestSendLog::storeFailureAfterSend()
     const QString storePath = other.filePath(QStringLiteral("Pirouna.conf"));
     QVERIFY(QDir().mkdir(storePath));
     SettingsStore broken(storePath);
-    f.call = std::make_unique<SendCall>(f.state, broken, f.modem, f.clock, f.clock, f.clock, f.view,
-                                        f.boxes);
-    f.call->setSendLogPath(f.logPath());
+    StoredCallRecords records(broken, f.logPath());
+    f.newWindow(broken, records);
     f.run();
     QCOMPARE(f.boxes.titles(), QStringList({QStringLiteral("送信完了"), QStringLiteral("エラー")}));
     QVERIFY(f.boxes.shown()[1].text.startsWith(

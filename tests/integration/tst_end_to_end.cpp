@@ -3,14 +3,17 @@
 // pseudo-terminal with wait times 0: what the message centre decoded, the
 // send log and the recent list, and how faults of the modem end the call.
 
+#include "call/CallSettings.h"
 #include "call/CallTimers.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
 #include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SendLog.h"
+#include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
 #include "message/MessageEncoder.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "support/ModemSimProcess.h"
@@ -128,15 +131,18 @@ CallRun TestEndToEnd::runCall(const QString& message, const QString& lineKind)
     state.CenterDialNumber = kCentre;
     state.DestinationNumber = kDestination;
 
-    QtModemPort port(*m_store);
+    const SettingsStore& store = *m_store;
+    QtModemPort port([&store](qint16 n) { return portDevicePath(store, n); });
     QtCallTimers timers;
     QtEventPump pump;
     SystemClock clock;
     test::RecordingView view;
     test::RecordingBoxes boxes;
     boxes.queueAnswer(kAnswerNo);
-    SendCall call(state, *m_store, port, timers, pump, clock, view, boxes);
-    call.setSendLogPath(logPath());
+    StoredCallRecords records(*m_store, logPath());
+    SendCall call(
+        state, [&store] { return readCallSettings(store); }, records, port, timers, pump, clock,
+        view, boxes);
     QElapsedTimer elapsed;
     elapsed.start();
     call.RunSendCall();
