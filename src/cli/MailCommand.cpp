@@ -7,7 +7,7 @@
 #include "cli/SendOptions.h"
 #include "mail/AllowedSenders.h"
 #include "mail/MailCallRecord.h"
-#include "mail/MailText.h"
+#include "mail/MailTextModule.h"
 #include "mail/SystemLog.h"
 
 #include <QCommandLineParser>
@@ -220,11 +220,17 @@ SendOutcome MailCommand::execute(const SendOptions& given, Console& console)
         }
     }
 
+    // A reader that cannot be loaded is an installation to mend: the mail
+    // waits for it.
+    MailTextModule reader;
+    QString unreadable;
+    if (!reader.load(&unreadable))
+        return refused(exitstatus::kTemporary, QStringLiteral("mail"), unreadable);
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return refused(exitstatus::kTemporary, QStringLiteral("mail"),
                        QStringLiteral("standard input cannot be read"));
-    const MailText mail = MailText::fromMail(input.readAll());
+    const MailText mail = reader.fromMail(input.readAll());
     if (!mail.isValid())
         return refused(exitstatus::kData, QStringLiteral("mail"), mail.failure());
 

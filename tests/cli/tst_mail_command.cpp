@@ -157,6 +157,8 @@ private slots:
     void refusedStoredSettingIsTriedAgain();
     void mailOptionsNeedMail();
     void recordGoesToTheMailLog();
+    void mailReaderMissing();
+    void mailLibrariesOnlyForMail();
 };
 
 void TestMailCommand::page_data()
@@ -319,6 +321,68 @@ void TestMailCommand::recordGoesToTheMailLog()
     QVERIFY2(line.contains("]: 7Hq3Lm0Xb2: from=<ops@example.org>, to=0312345678, outcome=sent, "
                            "connect=00:0"),
              line.constData());
+}
+
+void TestMailCommand::mailReaderMissing()
+{
+    // The program without its mail module beside it (a broken install):
+    // the mail waits, and said why; a run without --mail needs none.
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("bin/kelvaro-send"));
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("bin")));
+    QVERIFY(QFile::copy(program(QStringLiteral("kelvaro-send")), copy));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       folder.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    const auto runCopy = [&](const QStringList& arguments, const QByteArray& input) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(copy, arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        Run result;
+        if (process.waitForFinished(kProcessTimeoutMs) &&
+            process.exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process.exitCode();
+            result.err = process.readAllStandardError();
+        }
+        return result;
+    };
+
+    const Run mail = runCopy({QStringLiteral("--mail"), QStringLiteral("--dry-run"),
+                              QStringLiteral("--to"), QStringLiteral("0312345678")},
+                             mailWithSubject("TEST"));
+    QCOMPARE(mail.exitCode, kTryLater);
+    const QByteArray said =
+        "outcome=deferred (the mail reader cannot be loaded: " + QFile::encodeName(folder.path()) +
+        "/lib/";
+    QVERIFY2(mail.err.contains(said) && mail.err.contains("/kelvaro-mail-text.so: "),
+             mail.err.constData());
+
+    const Run plain = runCopy({QStringLiteral("--dry-run"), QStringLiteral("--to"),
+                               QStringLiteral("0312345678"), QStringLiteral("TEST")},
+                              QByteArray());
+    QVERIFY2(plain.exitCode == kSent, plain.err.constData());
+}
+
+void TestMailCommand::mailLibrariesOnlyForMail()
+{
+    // GMime and what it brings (GLib's GObject and GIO, gpgme) come with
+    // the mail module, not with every run of the program.
+    const auto libraries = [](const QString& file) {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {file});
+        return ldd.waitForFinished(kProcessTimeoutMs) ? ldd.readAllStandardOutput() : QByteArray();
+    };
+    const QByteArray program = libraries(::program(QStringLiteral("kelvaro-send")));
+    QVERIFY2(program.contains("libQt6Core"), program.constData());
+    for (const char* mailOnly : {"libgmime", "libgobject", "libgio", "libgpgme"})
+        QVERIFY2(!program.contains(mailOnly), program.constData());
+
+    const QString module = QStringLiteral(KELVARO_MAIL_MODULE);
+    QVERIFY(QFile::exists(module));
+    QVERIFY2(libraries(module).contains("libgmime"), qPrintable(module));
 }
 
 QTEST_GUILESS_MAIN(TestMailCommand)
