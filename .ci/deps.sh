@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Every Debian package CI needs: what the README installs for building and
-# testing, and the checking tools of the later steps.
+# testing, and the checking tools of the later steps (strace counts the
+# benchmark's fdatasync calls).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
@@ -9,4 +10,4 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update
 tools/install-deps.sh --test
 apt-get install -y --no-install-recommends --no-remove \
-    clang-format dpkg-dev file lintian desktop-file-utils appstream mandoc groff-base
+    clang-format dpkg-dev file lintian desktop-file-utils appstream mandoc groff-base strace

@@ -5,6 +5,7 @@
 // kelvaro-send adds (SendCommandBench.h), then
 // the start-up figure (StartupFigure.h).
 
+#include "Median.h"
 #include "SendCommandBench.h"
 #include "StartupFigure.h"
 #include "boxes/Boxes.h"
@@ -27,6 +28,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -411,14 +413,10 @@ int run(bool showEach, const QStringList& simArguments)
         print(QStringLiteral("no reply was followed by a command"));
         return 1;
     }
-    std::vector<double> sorted = reactions;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t n = sorted.size();
-    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     print(QStringLiteral("reaction from \"OK\" CR to the next command line, median: %1 ms "
                          "(target below 2 ms; %2 replies)")
-              .arg(median, 0, 'f', 3)
-              .arg(n));
+              .arg(bench::median(reactions), 0, 'f', 3)
+              .arg(reactions.size()));
     print(QStringLiteral("reaction from \"OK\" CR to the next command line, worst: %1 ms "
                          "(target below 20 ms; %2)")
               .arg(worst, 0, 'f', 3)
@@ -459,7 +457,8 @@ int main(int argc, char* argv[])
         "Runs one call of \"アイ１\" through the real serial port, timers and event loop on a "
         "modemsim pseudo-terminal and prints what the sender costs and how promptly and "
         "precisely it keys; then runs kelvaro-send on it and prints the time from its start "
-        "to its first AT and what it adds to the call's waits; then how long tonsend takes to "
+        "to its first AT against a bare QtCore + QtSerialPort program, the fdatasync calls "
+        "before it, and what it adds to the call's waits; then how long tonsend takes to "
         "show its main window. Arguments after \"--\" go to modemsim (fault rules, a reply "
         "delay)."));
     parser.addHelpOption();
@@ -469,15 +468,39 @@ int main(int argc, char* argv[])
     const QCommandLineOption startupOnly(QStringLiteral("startup-only"),
                                          QStringLiteral("Only the start-up figure."));
     parser.addOption(startupOnly);
+    const QCommandLineOption sendOnly(
+        QStringLiteral("send-only"),
+        QStringLiteral("Only kelvaro-send's figures: its start against a bare QtCore + "
+                       "QtSerialPort program, the fdatasync count, shared objects, --version."));
+    parser.addOption(sendOnly);
+    const QCommandLineOption sendProgram(
+        QStringLiteral("send-program"),
+        QStringLiteral("The kelvaro-send to measure (default: the one beside the benchmark), for "
+                       "instance another build's, to compare."),
+        QStringLiteral("PATH"));
+    parser.addOption(sendProgram);
+    const QCommandLineOption sendRuns(QStringLiteral("send-runs"),
+                                      QStringLiteral("Runs of each start (default 15)."),
+                                      QStringLiteral("N"), QStringLiteral("15"));
+    parser.addOption(sendRuns);
     parser.addPositionalArgument(QStringLiteral("modemsim"),
                                  QStringLiteral("After \"--\": arguments for modemsim."),
                                  QStringLiteral("[-- modemsim-arguments...]"));
     parser.process(app);
+    const QString sender =
+        parser.isSet(sendProgram)
+            ? QFileInfo(parser.value(sendProgram)).absoluteFilePath()
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelvaro-send"));
+    const int runs = std::max(1, parser.value(sendRuns).toInt());
+    if (parser.isSet(sendOnly))
+        return kelvaro::bench::measureSendCommand(sender, runs, false,
+                                                  parser.positionalArguments());
     if (!parser.isSet(startupOnly)) {
         if (const int call = kelvaro::run(parser.isSet(each), parser.positionalArguments()))
             return call;
         // kelvaro-send's start and overhead, in runs of its own.
-        if (const int send = kelvaro::measureSendCommand(3, parser.positionalArguments()))
+        if (const int send = kelvaro::bench::measureSendCommand(sender, runs, true,
+                                                                parser.positionalArguments()))
             return send;
     }
     constexpr int kStartupRuns = 15;
