@@ -7,6 +7,7 @@
 #include "cli/MailCommand.h"
 #include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
+#include "settings/dialog/FieldKeys.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -5,10 +5,10 @@
 #include "core/CodedError.h"
 #include "settings/NumberConversion.h"
 #include "settings/PortDevice.h"
-#include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "settings/dialog/BoxTextValidator.h"
+#include "settings/dialog/FieldKeys.h"
 #include "state/SharedState.h"
 #include "ui/Controls.h"
 #include "ui/FrameLook.h"
@@ -115,7 +115,7 @@ void Form4::createControls()
     m_frame5 = makeFrame(this, QStringLiteral("Frame5"), QStringLiteral("外線発信番号"));
     placeInTwips(m_frame5, 120, 1680, 2055, 735);
     m_outSideCall = textBox(m_frame5, QStringLiteral("OutSideCall"), gothicFont(12));
-    m_outSideCall->installEventFilter(new KeyPressFilter(&KeyPressFilter::outsideNumberKey, this));
+    m_outSideCall->installEventFilter(new KeyPressFilter(&outsideNumberKey, this));
     m_outSideCallText = new BoxTextValidator(m_outSideCall, &isOutsideNumberCharacter);
     placeInTwips(m_outSideCall, 120, 240, 1815, 375);
 
@@ -162,7 +162,7 @@ void Form4::createControls()
         m_section[n] = textBox(m_frame8[i], QStringLiteral("Section[%1]").arg(n), gothicFont(12));
         m_sectionText[n] =
             new BoxTextValidator(m_section[n], &isWaitTimeCharacter, kWaitTimeMaxLength);
-        m_section[n]->installEventFilter(new KeyPressFilter(&KeyPressFilter::waitTimeKey, this));
+        m_section[n]->installEventFilter(new KeyPressFilter(&waitTimeKey, this));
         placeInTwips(m_section[n], 120, 240, 375, 375);
         m_label2[i] =
             makeLabel(m_frame8[i], QStringLiteral("Label2[%1]").arg(i), QStringLiteral("秒"));
