@@ -28,19 +28,23 @@ const QString kBadDestination =
 const QString kBadOutside = QStringLiteral("外線発信番号に使用できない文字が含まれています．");
 const QString kBadCommand = QStringLiteral("追加ATコマンドに使用できない文字が含まれています．");
 
-// A store that passes every check, with "Section/Key=value" changes on top.
-void fillStore(SettingsStore& store, const QStringList& changes)
+// The snapshot of a store that passes every check, with "Section/Key=value"
+// changes on top.
+CallSettings storedSettings(const QStringList& changes)
 {
     const QStringList usable = {"PortNumber/Value=1", "DialKind/Value=0",  "OutSideNumber/String=",
                                 "AddATCommand/AT0=",  "AddATCommand/AT1=", "WaitTime/Value1=15",
                                 "WaitTime/Value2=5",  "WaitTime/Value3=4", "WaitTime/Value4=3",
                                 "WaitTime/Value5=3"};
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
     for (const QString& change : usable + changes) {
         const qsizetype slash = change.indexOf(u'/');
         const qsizetype eq = change.indexOf(u'=');
         store.WriteSetting(change.left(slash), change.mid(slash + 1, eq - slash - 1),
                            change.mid(eq + 1));
     }
+    return readCallSettings(store);
 }
 
 SendRequest::Input hokkaido(const QString& destination, const QString& message)
@@ -124,12 +128,9 @@ void TestSendRequest::commandCharactersAreRefused()
     QFETCH(Refusal, refusal);
     QFETCH(QString, box);
 
-    QTemporaryDir dir;
-    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
-    fillStore(store, stored);
+    const CallSettings settings = storedSettings(stored);
     SharedState state;
     test::RecordingBoxes boxes;
-    const CallSettings settings = readCallSettings(store);
     SendRequest request(settings, state, boxes);
 
     const bool accepted = request.run(hokkaido(destination, QStringLiteral("アイ")));
@@ -184,12 +185,9 @@ void TestSendRequest::destinationRules()
     QFETCH(QStringList, stored);
     QFETCH(Refusal, refusal);
 
-    QTemporaryDir dir;
-    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
-    fillStore(store, stored);
+    const CallSettings settings = storedSettings(stored);
     SharedState state;
     test::RecordingBoxes boxes;
-    const CallSettings settings = readCallSettings(store);
     SendRequest::Input input = hokkaido(destination, message);
     input.destinationRule = rule;
 
@@ -241,9 +239,7 @@ void TestSendRequest::stateAfterRefusal()
     QFETCH(Refusal, refusal);
     QFETCH(bool, encoded);
 
-    QTemporaryDir dir;
-    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
-    fillStore(store, stored);
+    const CallSettings settings = storedSettings(stored);
     SharedState state;
     EncodeMessage(QStringLiteral("１２３"), state);
     const QString earlierMode = state.MessageMode;
@@ -253,7 +249,6 @@ void TestSendRequest::stateAfterRefusal()
     EncodeMessage(QStringLiteral("アイ１"), current);
 
     test::RecordingBoxes boxes;
-    const CallSettings settings = readCallSettings(store);
     SendRequest::Input input = hokkaido(destination, message);
     input.centreIndex = centreIndex;
     SendRequest request(settings, state, boxes);
