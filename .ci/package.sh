@@ -114,3 +114,12 @@ wait "$app" || true
 [ -s "$home/config/Pirouna.conf" ] ||
     { echo "package: the installed tonsend wrote no settings" >&2; exit 1; }
 echo "package: the installed tonsend stayed up and wrote its first-run settings"
+
+# The installed kelvaro-send finds its mail module where the package put it
+# (a dry run: nothing is dialled or logged).
+said=$(printf 'Subject: TEST\n\nbody\n' | XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+    /usr/bin/kelvaro-send --mail --dry-run --to 0312345678 2>&1) ||
+    { echo "package: the installed kelvaro-send --mail failed: $said" >&2; exit 1; }
+grep -qF 'outcome=sent (dry run: nothing was sent)' <<<"$said" ||
+    { echo "package: the installed kelvaro-send --mail said: $said" >&2; exit 1; }
+echo "package: the installed kelvaro-send read a mail through its module"
