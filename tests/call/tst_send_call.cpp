@@ -154,6 +154,7 @@ private slots:
     void deviceGoneDuringWaits();
     void portFailureDetails_data();
     void portFailureDetails();
+    void settingsChangedDuringACall();
 };
 
 void TestSendCall::typicalSend()
@@ -1056,6 +1057,30 @@ void TestSendCall::portFailureDetails()
                                       : QStringList{QStringLiteral("kelvaro.call: ") + detail});
     QCOMPARE(err, QString());
     checkEnded(f);
+}
+
+void TestSendCall::settingsChangedDuringACall()
+{
+    // The call reads a snapshot when it starts: a change the settings
+    // dialog makes while it runs counts from the next call on.
+    CallFixture f;
+    f.modem.afterLine(2, [&] {
+        f.set(QStringLiteral("DialKind"), QStringLiteral("Value"), QStringLiteral("2"));
+        f.set(QStringLiteral("WaitTime"), QStringLiteral("Value5"), QStringLiteral("7"));
+    });
+    f.run();
+    QCOMPARE(f.modem.lines(), kTypicalLines);
+    QCOMPARE(f.state.WaitTimeSetting[5], qint16(3));
+    QCOMPARE(f.call->result().end, CallResult::End::Completed);
+
+    f.newWindow();
+    f.run();
+    const QStringList second = f.modem.lines().mid(kTypicalLines.size());
+    QCOMPARE(second.value(1), QStringLiteral("ATDV030-77-161;"));
+    QCOMPARE(second.value(2), QStringLiteral("ATD0312345678;"));
+    QCOMPARE(second.last(), QStringLiteral("ATD1;"));
+    QCOMPARE(f.state.WaitTimeSetting[5], qint16(7));
+    QCOMPARE(f.call->result().end, CallResult::End::Completed);
 }
 
 QTEST_GUILESS_MAIN(TestSendCall)
