@@ -34,6 +34,8 @@ constexpr milliseconds kFullMessageWaitTone{10000};
 constexpr milliseconds kFullMessageWaitOther{15000};
 constexpr qint16 kReplySeconds = 30;
 constexpr int kAttempts = 5;
+// The wait between the end code and the hang-up.
+constexpr int kHangUpWait = 5;
 constexpr qint16 kAbort = -1;
 // A message without an end marker runs past the last element.
 constexpr int kSubscriptOutOfRange = 9;
@@ -509,7 +511,18 @@ bool SendCall::timedWait(int n, milliseconds length)
             return false;
         }
         // A device gone during the wait ends the call now, not at its end.
-        m_port.checkDevice();
+        try {
+            m_port.checkDevice();
+        } catch (const CodedError& error) {
+            // By the last wait every code and the end code were answered:
+            // the message is sent, and only the hang-up cannot be seen.
+            if (n != kHangUpWait)
+                throw;
+            const auto* portError = dynamic_cast<const PortError*>(&error);
+            m_result.hangUpConfirmed = false;
+            m_result.errorDetail = portError ? portError->detailLine() : QString();
+            break;
+        }
     }
     m_timers.stop(CallTimer::Wait);
     return true;
@@ -659,7 +672,7 @@ void SendCall::runMainSequence()
 
     m_view.setStatusText(QStringLiteral("回線を切断しています．．．"));
     m_view.repaint();
-    if (!timedWait(5, waitTime(5)))
+    if (!timedWait(kHangUpWait, waitTime(kHangUpWait)))
         return;
 
     // The hang-up: closing the port drops the line; no command is sent.

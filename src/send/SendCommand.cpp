@@ -452,6 +452,10 @@ void SendCommand::runRealCall(SendOutcome& outcome, SharedState& state)
         if (!record.call.logWritten)
             note(QStringLiteral("the message was sent, but the send log could not be written: ") +
                  record.call.logPath);
+        if (!record.call.hangUpConfirmed)
+            note(QStringLiteral("the message was sent, but the device went away before the "
+                                "hang-up: ") +
+                 record.call.errorDetail);
         if (signal != 0)
             note(QStringLiteral("the message was sent before the interruption could end the "
                                 "call"));

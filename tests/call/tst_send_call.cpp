@@ -980,26 +980,34 @@ void TestSendCall::deviceGoneDuringWaits_data()
     QTest::addColumn<QString>("silentLine"); // left unanswered, so the call polls there
     QTest::addColumn<qint64>("at");
     QTest::addColumn<int>("lineCount");
+    QTest::addColumn<bool>("sent");
 
+    // Waits 1 to 5 of the typical call: wait 5 starts at 50.24 s, when the
+    // end code is answered, and the last wait 4 at 47.22 s, after the last
+    // message code.
     // clang-format off
-    QTest::newRow("settle wait")                << QString() << qint64(1500)  << 1;
-    QTest::newRow("wait 1")                     << QString() << qint64(10000) << 2;
-    QTest::newRow("wait 2")                     << QString() << qint64(20000) << 3;
-    QTest::newRow("wait 3")                     << QString() << qint64(24000) << 4;
-    QTest::newRow("wait 4")                     << QString() << qint64(40000) << 8;
-    QTest::newRow("wait 5, after the end code") << QString() << qint64(52000) << 12;
-    QTest::newRow("polling the modem test")     << "AT"      << qint64(4000)  << 2;
-    QTest::newRow("polling the centre")         << kCentre   << qint64(10000) << 2;
+    QTest::newRow("settle wait")                << QString() << qint64(1500)  << 1  << false;
+    QTest::newRow("wait 1")                     << QString() << qint64(10000) << 2  << false;
+    QTest::newRow("wait 2")                     << QString() << qint64(20000) << 3  << false;
+    QTest::newRow("wait 3")                     << QString() << qint64(24000) << 4  << false;
+    QTest::newRow("wait 4")                     << QString() << qint64(40000) << 8  << false;
+    QTest::newRow("wait 4, after the last code") << QString() << qint64(49000) << 11 << false;
+    QTest::newRow("wait 5, after the end code") << QString() << qint64(52000) << 12 << true;
+    QTest::newRow("polling the modem test")     << "AT"      << qint64(4000)  << 2  << false;
+    QTest::newRow("polling the centre")         << kCentre   << qint64(10000) << 2  << false;
     // clang-format on
 }
 
 void TestSendCall::deviceGoneDuringWaits()
 {
     // The call ends the moment the device goes, with one failed look at
-    // the port, not when the wait or poll would have ended.
+    // the port, not when the wait or poll would have ended. Before the end
+    // code is answered that is a failure; after it, in the wait before the
+    // hang-up, the message is sent and only the hang-up is not confirmed.
     QFETCH(QString, silentLine);
     QFETCH(qint64, at);
     QFETCH(int, lineCount);
+    QFETCH(bool, sent);
 
     CallFixture f;
     if (!silentLine.isEmpty())
@@ -1014,14 +1022,35 @@ void TestSendCall::deviceGoneDuringWaits()
     QCOMPARE(closedAt, at);
     QCOMPARE(f.modem.operationsAfterVanishing(), 1);
     QCOMPARE(f.modem.lines().size(), lineCount);
+    const CallResult& result = f.call->result();
+    checkEnded(f);
+    if (sent) {
+        // Connected at 2.04 s, just before wait 1.
+        QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("送信完了")});
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral("送信を完了しました．\r\r接続時間　00:49")});
+        QCOMPARE(f.view.journal().mid(f.view.journal().size() - 3),
+                 QStringList({QStringLiteral("close"), QStringLiteral("box:送信完了"),
+                              QStringLiteral("main")}));
+        QCOMPARE(result.end, CallResult::End::Completed);
+        QVERIFY(!result.hangUpConfirmed);
+        QCOMPARE(result.errorCode, 0);
+        QCOMPARE(result.errorDetail, QStringLiteral("/dev/ttyUSB0: No such file or directory"));
+        QVERIFY(result.logWritten);
+        QVERIFY(result.recentWritten);
+        QCOMPARE(f.recent(0), QStringLiteral("0312345678"));
+        QFile log(f.logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("\r\n"), 3);
+        return;
+    }
     QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("エラー")});
     QCOMPARE(f.boxes.texts(),
              QStringList{QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\r"
                                         "ERROR Number : 8106\r"
                                         "/dev/ttyUSB0: No such file or directory")});
-    QCOMPARE(f.call->result().end, CallResult::End::PortFailure);
-    QCOMPARE(f.call->result().errorCode, kPortDeviceLost);
-    checkEnded(f);
+    QCOMPARE(result.end, CallResult::End::PortFailure);
+    QCOMPARE(result.errorCode, kPortDeviceLost);
     checkNothingKept(f);
 }
 
@@ -1134,6 +1163,8 @@ void TestSendCall::results()
     QTEST(result.failure, "failure");
     QTEST(result.errorCode, "errorCode");
     QTEST(result.messageKeyed, "keyed");
+    // Only a device lost before the hang-up leaves the hang-up unconfirmed.
+    QVERIFY(result.hangUpConfirmed);
     const bool completed = result.end == CallResult::End::Completed;
     QCOMPARE(result.logWritten, completed);
     QCOMPARE(result.recentWritten, completed);

@@ -110,6 +110,7 @@ private slots:
     void interrupted_data();
     void interrupted();
     void interruptedWhileWaitingForThePort();
+    void deviceGoneBeforeHangUp();
     void twoSendersOnOnePort();
     void saveSetsUpTheStore();
 
@@ -290,6 +291,7 @@ void TestKelvaroSend::sends()
                 .contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$"))));
     QCOMPARE(r.value(QStringLiteral("logFile")).toString(), logPath());
     QVERIFY(r.value(QStringLiteral("logWritten")).toBool());
+    QCOMPARE(r.value(QStringLiteral("hangUpConfirmed")).toBool(false), true);
 
     // The same send log as tonsend: header and one record.
     const QList<QByteArray> log = logLines(logPath());
@@ -711,6 +713,47 @@ void TestKelvaroSend::interruptedWhileWaitingForThePort()
     QCOMPARE(done.json.value(QStringLiteral("outcome")).toString(), QStringLiteral("interrupted"));
     QVERIFY(modemLines().isEmpty());
     QVERIFY(!QFile::exists(logPath()));
+}
+
+void TestKelvaroSend::deviceGoneBeforeHangUp()
+{
+    // The simulator goes away in the wait before the hang-up, after the end
+    // code was answered: the message is sent, and a mail system must not
+    // page again.
+    QVERIFY(startModem());
+    const std::unique_ptr<QProcess> process =
+        start({"--device", m_sim->device(), "--waits", "0,0,0,0,30", "--log", logPath(), "--json",
+               "--to", kDestination, "ｱｲ1"});
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+        [&process, &said] {
+            said += process->readAllStandardError();
+            return said.contains("回線を切断しています") || process->state() != QProcess::Running;
+        },
+        20000));
+    QVERIFY2(process->state() == QProcess::Running, said.constData());
+    m_sim->process().kill();
+    QVERIFY(m_sim->process().waitForFinished(5000));
+    QElapsedTimer sinceGone;
+    sinceGone.start();
+    const Run done = finish(*process);
+    // Ended when the device went, not when the 30 s wait would have.
+    QVERIFY2(sinceGone.elapsed() < 10000, qPrintable(QString::number(sinceGone.elapsed())));
+
+    QVERIFY2(done.exitCode == 0, qPrintable(QString::fromUtf8(said) + done.err));
+    const QJsonObject& r = done.json;
+    QCOMPARE(r.value(QStringLiteral("outcome")).toString(), QStringLiteral("sent"));
+    QCOMPARE(r.value(QStringLiteral("hangUpConfirmed")).toBool(true), false);
+    QCOMPARE(r.value(QStringLiteral("box")).toObject().value(QStringLiteral("title")).toString(),
+             QStringLiteral("送信完了"));
+    QVERIFY(r.value(QStringLiteral("logWritten")).toBool());
+    QVERIFY(done.err.contains(
+        QStringLiteral("kelvaro-send: the message was sent, but the device went away before the "
+                       "hang-up: ") +
+        m_sim->device()));
+    QCOMPARE(logLines(logPath()).size(), 3);
+    QCOMPARE(SettingsStore(storePath()).ReadSetting(settingKeys::recentNumber(0), "Nothing"),
+             kDestination);
 }
 
 void TestKelvaroSend::twoSendersOnOnePort()
