@@ -8,6 +8,7 @@
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "support/ModemSimProcess.h"
+#include "support/OtherUser.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -124,13 +125,22 @@ private:
     QStringList modemLines() const;
     // The options of a call on the simulator with every wait 0.
     QStringList onModem() const;
+    // asChild runs in the child before the program: one that changes the
+    // user gets the copy of programForOthers().
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QByteArray& input = {},
                                     std::function<void()> asChild = {});
+    // The program as another user can run it: a copy in the test's home,
+    // for the build tree may lie where no other user may enter (a clone in
+    // root's home or in a mktemp -d folder). "" with m_othersBlocked set
+    // when other users cannot reach the test's home either.
+    QString programForOthers();
     Run finish(QProcess& process);
     Run run(const QStringList& arguments, const QByteArray& input = {});
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<ModemSimProcess> m_sim;
+    QString m_othersProgram;
+    QString m_othersBlocked;
 };
 
 void TestKelvaroSend::initTestCase()
@@ -152,6 +162,20 @@ void TestKelvaroSend::cleanup()
 {
     m_sim.reset();
     m_home.reset();
+    m_othersProgram.clear();
+}
+
+QString TestKelvaroSend::programForOthers()
+{
+    const QString closed = test::folderClosedToOthers(QFileInfo(m_home->path()).absolutePath());
+    if (!closed.isEmpty()) {
+        m_othersBlocked = closed + QStringLiteral(" is closed to other users");
+        return QString();
+    }
+    m_othersProgram = test::copyProgramForOthers(
+        QDir(qEnvironmentVariable("KELVARO_BIN_DIR")).filePath(QStringLiteral("kelvaro-send")),
+        home(QStringLiteral("bin")), &m_othersBlocked);
+    return m_othersProgram;
 }
 
 bool TestKelvaroSend::startModem(const QStringList& extra)
@@ -189,12 +213,18 @@ std::unique_ptr<QProcess> TestKelvaroSend::start(const QStringList& arguments,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home(QStringLiteral("data")));
-    process->setProcessEnvironment(environment);
-    if (asChild)
+    QString program =
+        QDir(qEnvironmentVariable("KELVARO_BIN_DIR")).filePath(QStringLiteral("kelvaro-send"));
+    if (asChild) {
         process->setChildProcessModifier(asChild);
-    process->start(
-        QDir(qEnvironmentVariable("KELVARO_BIN_DIR")).filePath(QStringLiteral("kelvaro-send")),
-        arguments);
+        if (!m_othersProgram.isEmpty()) {
+            program = m_othersProgram;
+            environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                               QFileInfo(m_othersProgram).absolutePath());
+        }
+    }
+    process->setProcessEnvironment(environment);
+    process->start(program, arguments);
     process->waitForStarted(5000);
     process->write(input);
     process->closeWriteChannel();
@@ -451,6 +481,8 @@ void TestKelvaroSend::permissionDenied()
     // a pseudo-terminal of root's, stays closed to it.
     if (::getuid() != 0)
         QSKIP("needs root to run the program as another user");
+    if (programForOthers().isEmpty())
+        QSKIP(qPrintable(m_othersBlocked));
     QVERIFY(startModem());
     // A whole store, so the program has nothing to write to it.
     QCOMPARE(run({"--save", "--waits", kNoWaits}).exitCode, 0);
@@ -492,6 +524,8 @@ void TestKelvaroSend::storeNotWritable()
     // folder that stays root's. The device and the log's folder are open to it.
     if (::getuid() != 0)
         QSKIP("needs root to run the program as another user");
+    if (programForOthers().isEmpty())
+        QSKIP(qPrintable(m_othersBlocked));
     QFETCH(bool, wholeStore);
     QFETCH(int, exitCode);
     QFETCH(QString, outcome);
