@@ -255,8 +255,8 @@ QString SendLog::defaultPathFor(const QString& programFolder)
     if (ownedBy(dataLog, user))
         return dataLog;
     // A folder of the user's own, such as ~/opt/kelvaro/bin or a build
-    // tree, keeps its log beside the program; root's folders are the
-    // system's, and root writes into none of them.
+    // tree, keeps its log beside the program. Root never writes into a
+    // program's folder: its folders are the system's.
     if (!programFolder.isEmpty() && user != 0) {
         const QString beside = QDir(programFolder).filePath(fileName);
         if (ownedBy(beside, user) || folderOwnedAndWritableBy(programFolder, user))
