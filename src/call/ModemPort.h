@@ -2,8 +2,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace kelvaro {
+
+// The device a COM number stands for ("/dev/ttyS0" for COM1), as the host
+// stores it.
+using PortDeviceResolver = std::function<QString(qint16 comNumber)>;
 
 // The serial port a send call talks through. Every operation but close()
 // reports a failure by throwing PortError with one of the codes of

@@ -3,11 +3,11 @@
 #include "call/PortErrorCodes.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SystemClock.h"
 #include "core/CodedError.h"
 #include "message/MessageEncoder.h"
+#include "port/TtyModemPort.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
@@ -97,6 +97,12 @@ struct Pty
     }
 };
 
+// The device behind a COM number, as tonsend and kelvaro-send look it up.
+PortDeviceResolver devicesOf(const SettingsStore& store)
+{
+    return [&store](qint16 number) { return portDevicePath(store, number); };
+}
+
 int codeOf(const std::function<void()>& operation)
 {
     try {
@@ -108,7 +114,7 @@ int codeOf(const std::function<void()>& operation)
 }
 
 // Reads what the port has until `text` came, for up to a second.
-QString readUntil(QtModemPort& port, const QString& text)
+QString readUntil(ModemPort& port, const QString& text)
 {
     QString got;
     QElapsedTimer timer;
@@ -122,7 +128,7 @@ QString readUntil(QtModemPort& port, const QString& text)
 
 } // namespace
 
-class TestQtModemPort : public QObject
+class TestTtyModemPort : public QObject
 {
     Q_OBJECT
 
@@ -151,13 +157,13 @@ private:
     std::unique_ptr<SettingsStore> m_store;
 };
 
-void TestQtModemPort::init()
+void TestTtyModemPort::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Pirouna.conf")));
 }
 
-void TestQtModemPort::devicePaths_data()
+void TestTtyModemPort::devicePaths_data()
 {
     QTest::addColumn<int>("com");
     QTest::addColumn<QString>("stored"); // null: no key
@@ -171,7 +177,7 @@ void TestQtModemPort::devicePaths_data()
     // clang-format on
 }
 
-void TestQtModemPort::devicePaths()
+void TestTtyModemPort::devicePaths()
 {
     QFETCH(int, com);
     QFETCH(QString, stored);
@@ -182,12 +188,12 @@ void TestQtModemPort::devicePaths()
     QCOMPARE(portDevicePath(*m_store, com), device);
 }
 
-void TestQtModemPort::talksOnTheLine()
+void TestTtyModemPort::talksOnTheLine()
 {
     Pty pty;
     QVERIFY(!pty.path.isEmpty());
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
-    QtModemPort port(*m_store);
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.setSettings(QStringLiteral("2400,N,8,1"));
     port.open();
@@ -212,11 +218,11 @@ void TestQtModemPort::talksOnTheLine()
     port.close(); // closing again does nothing
 }
 
-void TestQtModemPort::discardsWaitingInput()
+void TestTtyModemPort::discardsWaitingInput()
 {
     Pty pty;
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
-    QtModemPort port(*m_store);
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.setSettings(QStringLiteral("2400,N,8,1"));
     port.open();
@@ -230,7 +236,7 @@ void TestQtModemPort::discardsWaitingInput()
     QCOMPARE(readUntil(port, QStringLiteral("fresh\r")), QStringLiteral("fresh\r"));
 }
 
-void TestQtModemPort::noSuchDevice_data()
+void TestTtyModemPort::noSuchDevice_data()
 {
     QTest::addColumn<int>("com");
     QTest::addColumn<QString>("device");
@@ -240,14 +246,14 @@ void TestQtModemPort::noSuchDevice_data()
     QTest::newRow("negative") << -3 << "";
 }
 
-void TestQtModemPort::noSuchDevice()
+void TestTtyModemPort::noSuchDevice()
 {
     QFETCH(int, com);
     QFETCH(QString, device);
     if (!device.isEmpty())
         m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM%1").arg(com),
                               device);
-    QtModemPort port(*m_store);
+    TtyModemPort port(devicesOf(*m_store));
     QCOMPARE(codeOf([&] {
                  port.setCommPort(static_cast<qint16>(com));
                  port.setSettings(QStringLiteral("2400,N,8,1"));
@@ -257,17 +263,17 @@ void TestQtModemPort::noSuchDevice()
     QVERIFY(!port.isOpen());
 }
 
-void TestQtModemPort::deviceInUse()
+void TestTtyModemPort::deviceInUse()
 {
     Pty pty;
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
-    QtModemPort first(*m_store);
+    TtyModemPort first(devicesOf(*m_store));
     first.setCommPort(1);
     first.open();
     QCOMPARE(codeOf([&] { first.open(); }), kPortInUse);
 
     // Another holder of the device: its lock file or its exclusive use.
-    QtModemPort second(*m_store);
+    TtyModemPort second(devicesOf(*m_store));
     second.setCommPort(1);
     QCOMPARE(codeOf([&] { second.open(); }), kPortInUse);
     QVERIFY(!second.isOpen());
@@ -278,16 +284,16 @@ void TestQtModemPort::deviceInUse()
     QVERIFY(second.isOpen());
 }
 
-void TestQtModemPort::operationsOnClosedPort()
+void TestTtyModemPort::operationsOnClosedPort()
 {
-    QtModemPort port(*m_store);
+    TtyModemPort port(devicesOf(*m_store));
     QCOMPARE(codeOf([&] { port.write(QStringLiteral("AT\r")); }), kPortNotOpen);
     QCOMPARE(codeOf([&] { port.readAll(); }), kPortNotOpen);
     QCOMPARE(codeOf([&] { port.discardInput(); }), kPortNotOpen);
     QCOMPARE(codeOf([&] { port.open(); }), kPortInvalid); // no port chosen
 }
 
-void TestQtModemPort::badLineSettings_data()
+void TestTtyModemPort::badLineSettings_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::newRow("three parts") << "2400,N,8";
@@ -297,18 +303,18 @@ void TestQtModemPort::badLineSettings_data()
     QTest::newRow("speed") << "fast,N,8,1";
 }
 
-void TestQtModemPort::badLineSettings()
+void TestTtyModemPort::badLineSettings()
 {
     QFETCH(QString, settings);
-    QtModemPort port(*m_store);
+    TtyModemPort port(devicesOf(*m_store));
     QCOMPARE(codeOf([&] { port.setSettings(settings); }), kPortBadSettings);
 }
 
-void TestQtModemPort::deviceGoneMidCall()
+void TestTtyModemPort::deviceGoneMidCall()
 {
     auto pty = std::make_unique<Pty>();
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty->path);
-    QtModemPort port(*m_store);
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.open();
     port.write(QStringLiteral("AT\r"));
@@ -330,7 +336,7 @@ void TestQtModemPort::deviceGoneMidCall()
     QVERIFY(!port.isOpen());
 }
 
-void TestQtModemPort::timersTickIntoTheirHandler()
+void TestTtyModemPort::timersTickIntoTheirHandler()
 {
     QtCallTimers timers;
     QtEventPump pump;
@@ -359,7 +365,7 @@ namespace {
 struct RealCall
 {
     SharedState state;
-    QtModemPort port;
+    TtyModemPort port;
     QtCallTimers timers;
     QtEventPump pump;
     SystemClock clock;
@@ -368,7 +374,7 @@ struct RealCall
     SendCall call;
 
     RealCall(SettingsStore& store, const QString& logPath)
-        : port(store), call(state, store, port, timers, pump, clock, view, boxes)
+        : port(devicesOf(store)), call(state, store, port, timers, pump, clock, view, boxes)
     {
         EncodeMessage(QStringLiteral("アイ１"), state);
         state.MessageText = QStringLiteral("アイ１");
@@ -381,7 +387,7 @@ struct RealCall
 
 } // namespace
 
-void TestQtModemPort::wholeCallOnPty()
+void TestTtyModemPort::wholeCallOnPty()
 {
     // The real port, timers and yield with a modem on the pseudo-terminal's
     // other side that answers every line "OK", served from the same event
@@ -412,7 +418,7 @@ void TestQtModemPort::wholeCallOnPty()
     QVERIFY(QFile::exists(real.call.sendLogPath()));
 }
 
-void TestQtModemPort::openFailureNamesTheDevice_data()
+void TestTtyModemPort::openFailureNamesTheDevice_data()
 {
     QTest::addColumn<QString>("device"); // "@" stands for a regular file of the test's own
     QTest::addColumn<int>("code");
@@ -423,7 +429,7 @@ void TestQtModemPort::openFailureNamesTheDevice_data()
     QTest::newRow("not a terminal") << "@" << kPortOpenFailed << 0;
 }
 
-void TestQtModemPort::openFailureNamesTheDevice()
+void TestTtyModemPort::openFailureNamesTheDevice()
 {
     // The port's error carries the device and the system's reason; the
     // call's box and result show them as one line under its own text.
@@ -437,7 +443,7 @@ void TestQtModemPort::openFailureNamesTheDevice()
     device.replace(u'@', file);
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), device);
 
-    QtModemPort port(*m_store);
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.setSettings(QStringLiteral("2400,N,8,1"));
     QString line;
@@ -486,13 +492,13 @@ double cpuSeconds()
 
 } // namespace
 
-void TestQtModemPort::deadDeviceDoesNotWakeTheLoop()
+void TestTtyModemPort::deadDeviceDoesNotWakeTheLoop()
 {
     // A hung-up descriptor stays readable for good; the port must not let
     // Qt wake the event loop for it again and again.
     auto pty = std::make_unique<Pty>();
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty->path);
-    QtModemPort port(*m_store);
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.open();
     pty.reset();
@@ -514,7 +520,7 @@ void TestQtModemPort::deadDeviceDoesNotWakeTheLoop()
     QVERIFY(!port.isOpen());
 }
 
-void TestQtModemPort::deviceGoneDuringAWait()
+void TestTtyModemPort::deviceGoneDuringAWait()
 {
     // The modem answers the centre's dial and then goes away while the call
     // waits 30 s (wait 1): the call ends at once, without spinning.
@@ -563,5 +569,5 @@ void TestQtModemPort::deviceGoneDuringAWait()
     QVERIFY(!QFile::exists(real.call.sendLogPath()));
 }
 
-QTEST_GUILESS_MAIN(TestQtModemPort)
-#include "tst_qt_modem_port.moc"
+QTEST_GUILESS_MAIN(TestTtyModemPort)
+#include "tst_tty_modem_port.moc"
