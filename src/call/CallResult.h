@@ -38,6 +38,7 @@ struct CallResult
     // PortFailure, or Completed without a confirmed hang-up: the device and
     // the system's reason, when known.
     QString errorDetail;
+    QString errorHint; // PortFailure: what would let the user in (the group to join)
 
     // Every code of the message has been keyed and answered "OK": the
     // message centre may hold the message even if the call fails later.

@@ -547,11 +547,15 @@ bool SendCall::openPort()
         } catch (const CodedError& error) {
             if (error.code() != kPortInUse)
                 throw;
+            // The device and who holds it, under the question.
+            const auto* portError = dynamic_cast<const PortError*>(&error);
+            const QString detail = portError ? portError->detailLine() : QString();
             m_state.BoxAnswer =
                 m_boxes.show(QStringLiteral("通信ポートエラー"),
                              QStringLiteral("通信ポート COM") + lastDigit(m_state.OpenedPort) +
                                  QStringLiteral(" が既に開かれています．") + kCr +
-                                 QStringLiteral("この通信ポートを閉じますか？"),
+                                 QStringLiteral("この通信ポートを閉じますか？") +
+                                 (detail.isEmpty() ? QString() : kCr + detail),
                              BoxIcon::Question, BoxButtons::YesNo);
             if (m_state.BoxAnswer != kAnswerYes) {
                 m_result.end = CallResult::End::Declined;
@@ -574,23 +578,28 @@ void SendCall::RunSendCall()
         m_result.end = CallResult::End::PortFailure;
         m_result.errorCode = error.code();
         m_result.errorDetail = portError ? portError->detailLine() : QString();
-        handleFailure(error.code(), m_result.errorDetail);
+        m_result.errorHint = portError ? portError->hint() : QString();
+        handleFailure(error.code(), m_result.errorDetail, m_result.errorHint);
     }
     // Every other way out that told no failure of its own was the abort.
     if (m_result.end == CallResult::End::NotRun)
         m_result.end = CallResult::End::Aborted;
 }
 
-void SendCall::handleFailure(int code, const QString& detail)
+void SendCall::handleFailure(int code, const QString& detail, const QString& hint)
 {
-    // The device and the system's reason, under the box's own text.
-    const QString detailLine = detail.isEmpty() ? QString() : kCr + detail;
+    // The device and the system's reason, under the box's own text; what
+    // would let the user in on a line of its own.
+    QString detailLine = detail.isEmpty() ? QString() : kCr + detail;
+    if (!hint.isEmpty())
+        detailLine += kCr + hint;
     if (!detail.isEmpty() && m_portDetailToStderr) {
         // "tonsend: /dev/ttyS0: Permission denied", as command-line tools say it.
         const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        std::fprintf(
-            stderr, "%s\n",
-            qUtf8Printable(program.isEmpty() ? detail : program + QStringLiteral(": ") + detail));
+        const QString prefix = program.isEmpty() ? QString() : program + QStringLiteral(": ");
+        std::fprintf(stderr, "%s\n", qUtf8Printable(prefix + detail));
+        if (!hint.isEmpty())
+            std::fprintf(stderr, "%s\n", qUtf8Printable(prefix + hint));
         std::fflush(stderr);
     }
     if (code == kPortInvalid) {

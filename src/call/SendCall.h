@@ -98,7 +98,7 @@ private:
 
     void runMainSequence();
     bool openPort();
-    void handleFailure(int code, const QString& detail);
+    void handleFailure(int code, const QString& detail, const QString& hint);
     void endCall();
     void finishCompletedCall();
 

@@ -151,6 +151,7 @@ private slots:
     void portFailures_data();
     void portFailures();
     void busyQuestionNamesLastOpenedPort();
+    void busyQuestionNamesTheHolder();
     void storedNumbersThatOverflow_data();
     void storedNumbersThatOverflow();
     void storedCommandTextsRefusedAtStart_data();
@@ -755,6 +756,24 @@ void TestSendCall::busyQuestionNamesLastOpenedPort()
     QCOMPARE(f.modem.commPort(), qint16(5));
 }
 
+void TestSendCall::busyQuestionNamesTheHolder()
+{
+    // The question keeps its text and asks again on Yes; the device and who
+    // holds it come as one more line, each time.
+    CallFixture f;
+    const QString holder = QStringLiteral(
+        "/dev/ttyS0: in use by process 4242 (minicom), locked in /run/lock/LCK..ttyS0");
+    f.modem.failOpen(kPortInUse, 2, QStringLiteral("/dev/ttyS0"), holder.mid(12));
+    f.boxes.queueAnswer(kAnswerYes);
+    f.boxes.queueAnswer(kAnswerNo);
+    f.run();
+    const QString question =
+        QStringLiteral("通信ポート COM0 が既に開かれています．\rこの通信ポートを閉じますか？\r") +
+        holder;
+    QCOMPARE(f.boxes.texts(), QStringList({question, question}));
+    QCOMPARE(f.call->result().end, CallResult::End::Declined);
+}
+
 void TestSendCall::storedNumbersThatOverflow_data()
 {
     QTest::addColumn<QString>("section");
@@ -1059,7 +1078,8 @@ void TestSendCall::portFailureDetails_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<bool>("toStderr"); // the host lets the line go to standard error
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("toStderr"); // the host lets the lines go to standard error
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("detail");
@@ -1068,12 +1088,15 @@ void TestSendCall::portFailureDetails_data()
         QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : ");
     const QString denied = QStringLiteral("/dev/ttyS0: Permission denied");
     const QString missing = QStringLiteral("/dev/ttyUSB3: No such file or directory");
+    const QString join = QStringLiteral(
+        "members of group dialout may open it: usermod -aG dialout kai, then log in again");
     // clang-format off
-    QTest::newRow("no access")                                << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << true  << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
-    QTest::newRow("no access, the host keeps standard error") << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << false << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
-    QTest::newRow("open failed")                              << kPortOpenFailed << "/dev/ttyUSB0" << "Inappropriate ioctl for device" << true  << "エラー"           << unknown + QStringLiteral("8102\r/dev/ttyUSB0: Inappropriate ioctl for device") << "/dev/ttyUSB0: Inappropriate ioctl for device";
-    QTest::newRow("no such device")                           << kPortInvalid    << "/dev/ttyUSB3" << "No such file or directory"      << true  << "通信ポートエラー COM1" << QStringLiteral("通信ポートの番号が不正です．\r") + missing                                   << missing;
-    QTest::newRow("no device for the number")                 << kPortInvalid    << ""             << ""                               << true  << "通信ポートエラー COM1" << "通信ポートの番号が不正です．"                                                               << "";
+    QTest::newRow("no access")                                << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << ""   << true  << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
+    QTest::newRow("no access, the host keeps standard error") << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << ""   << false << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
+    QTest::newRow("no access, the group to join")             << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << join << true  << "エラー"           << unknown + QStringLiteral("8101\r") + denied + u'\r' + join                   << denied;
+    QTest::newRow("open failed")                              << kPortOpenFailed << "/dev/ttyUSB0" << "Inappropriate ioctl for device" << ""   << true  << "エラー"           << unknown + QStringLiteral("8102\r/dev/ttyUSB0: Inappropriate ioctl for device") << "/dev/ttyUSB0: Inappropriate ioctl for device";
+    QTest::newRow("no such device")                           << kPortInvalid    << "/dev/ttyUSB3" << "No such file or directory"      << ""   << true  << "通信ポートエラー COM1" << QStringLiteral("通信ポートの番号が不正です．\r") + missing                                   << missing;
+    QTest::newRow("no device for the number")                 << kPortInvalid    << ""             << ""                               << ""   << true  << "通信ポートエラー COM1" << "通信ポートの番号が不正です．"                                                               << "";
     // clang-format on
 }
 
@@ -1082,13 +1105,14 @@ void TestSendCall::portFailureDetails()
     QFETCH(int, code);
     QFETCH(QString, device);
     QFETCH(QString, reason);
+    QFETCH(QString, hint);
     QFETCH(bool, toStderr);
     QFETCH(QString, title);
     QFETCH(QString, text);
     QFETCH(QString, detail);
 
     CallFixture f;
-    f.modem.failOpen(code, 1, device, reason);
+    f.modem.failOpen(code, 1, device, reason, hint);
     f.call->setPortDetailToStandardError(toStderr);
     CapturedStderr captured;
     f.run();
@@ -1098,8 +1122,12 @@ void TestSendCall::portFailureDetails()
     QCOMPARE(f.boxes.texts(), QStringList{text});
     QCOMPARE(f.call->result().errorCode, code);
     QCOMPARE(f.call->result().errorDetail, detail);
-    QCOMPARE(err, toStderr && !detail.isEmpty() ? QStringLiteral("tst_send_call: ") + detail + u'\n'
-                                                : QString());
+    QCOMPARE(f.call->result().errorHint, hint);
+    QString said;
+    for (const QString& line : {detail, hint})
+        if (toStderr && !detail.isEmpty() && !line.isEmpty())
+            said += QStringLiteral("tst_send_call: ") + line + u'\n';
+    QCOMPARE(err, said);
     checkEnded(f);
 }
 
