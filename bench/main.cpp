@@ -11,10 +11,10 @@
 #include "call/CallView.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SystemClock.h"
 #include "message/MessageEncoder.h"
+#include "port/TtyModemPort.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
@@ -98,7 +98,10 @@ private:
 class StampedPort : public ModemPort
 {
 public:
-    explicit StampedPort(const SettingsStore& store) : m_inner(store) {}
+    explicit StampedPort(const SettingsStore& store)
+        : m_inner([&store](qint16 number) { return portDevicePath(store, number); })
+    {
+    }
     void setCommPort(qint16 number) override { m_inner.setCommPort(number); }
     void setSettings(const QString& settings) override { m_inner.setSettings(settings); }
     void open() override { m_inner.open(); }
@@ -121,7 +124,7 @@ public:
     const std::vector<Write>& writes() const { return m_writes; }
 
 private:
-    QtModemPort m_inner;
+    TtyModemPort m_inner;
     std::vector<Write> m_writes;
 };
 

@@ -3,9 +3,10 @@
 
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SystemClock.h"
+#include "port/TtyModemPort.h"
+#include "settings/PortDevice.h"
 #include "state/SharedState.h"
 #include "ui/AppIcon.h"
 #include "ui/Controls.h"
@@ -41,7 +42,8 @@ Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::functi
                           Qt::WindowCloseButtonHint),
       m_state(state), m_showMain(std::move(showMain))
 {
-    m_port = partOrReal<ModemPort, QtModemPort>(devices.port, m_ownPort, store);
+    PortDeviceResolver deviceOf = [&store](qint16 number) { return portDevicePath(store, number); };
+    m_port = partOrReal<ModemPort, TtyModemPort>(devices.port, m_ownPort, deviceOf);
     m_timers = partOrReal<CallTimers, QtCallTimers>(devices.timers, m_ownTimers);
     EventPump* pump = partOrReal<EventPump, QtEventPump>(devices.pump, m_ownPump);
     Clock* clock = partOrReal<Clock, SystemClock>(devices.clock, m_ownClock);

@@ -26,7 +26,7 @@ struct SharedState;
 //
 // How a window hosts it (the connection window, or a plain QCoreApplication
 // in the benchmark), all parts living as long as the window:
-//   QtModemPort port(store); QtCallTimers timers; QtEventPump pump;
+//   TtyModemPort port(resolveDevice); QtCallTimers timers; QtEventPump pump;
 //   SystemClock clock;
 //   SendCall call(state, store, port, timers, pump, clock, view, boxes);
 // - Ticks: the constructor installs the call's tick handler on the timers,
@@ -41,7 +41,7 @@ struct SharedState;
 //   has returned.
 // - Abort: forward the click to Command2_Click().
 // - Back, before a call: the window's own (close, show the main window).
-// - Closing the window closes a port still open (QtModemPort's destructor).
+// - Closing the window closes a port still open (TtyModemPort's destructor).
 class SendCall
 {
 public:

@@ -4,7 +4,6 @@
 #include "call/MessageCentres.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/RecentNumbers.h"
 #include "call/SendCall.h"
 #include "call/SendLog.h"
@@ -13,6 +12,7 @@
 #include "call/VirtualClock.h"
 #include "core/CodedError.h"
 #include "message/CodeTable.h"
+#include "port/TtyModemPort.h"
 #include "send/ConsoleBoxes.h"
 #include "send/ConsoleView.h"
 #include "send/ExitStatus.h"
@@ -23,6 +23,7 @@
 #include "send/TextConversion.h"
 #include "settings/FirstRunSettings.h"
 #include "settings/NumberConversion.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
@@ -409,7 +410,8 @@ void SendCommand::runRealCall(SendOutcome& outcome, SharedState& state)
 {
     SendRecord& record = outcome.record;
     SystemClock clock;
-    QtModemPort modem(*m_runStore);
+    const SettingsStore& store = *m_runStore;
+    TtyModemPort modem([&store](qint16 number) { return portDevicePath(store, number); });
     QElapsedTimer elapsed;
     RecordingPort port(modem, [&elapsed] { return elapsed.elapsed(); });
     QtCallTimers timers;

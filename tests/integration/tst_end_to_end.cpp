@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real send call (QSerialPort, QTimer, the event loop) on a modemsim
+// The real send call (the termios port, QTimer, the event loop) on a modemsim
 // pseudo-terminal with wait times 0: what the message centre decoded, the
 // send log and the recent list, and how faults of the modem end the call.
 
 #include "call/CallTimers.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SendLog.h"
 #include "call/SystemClock.h"
 #include "message/MessageEncoder.h"
+#include "port/TtyModemPort.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "support/ModemSimProcess.h"
@@ -128,7 +129,8 @@ CallRun TestEndToEnd::runCall(const QString& message, const QString& lineKind)
     state.CenterDialNumber = kCentre;
     state.DestinationNumber = kDestination;
 
-    QtModemPort port(*m_store);
+    const SettingsStore& store = *m_store;
+    TtyModemPort port([&store](qint16 number) { return portDevicePath(store, number); });
     QtCallTimers timers;
     QtEventPump pump;
     SystemClock clock;
