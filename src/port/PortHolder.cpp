@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace kelvaro {
 
@@ -47,10 +48,11 @@ qint64 flockHolder(const struct stat& node)
     return 0;
 }
 
-// A process with a descriptor on the device, among those whose /proc/PID/fd
-// this user may read.
+// Another process with a descriptor on the device, among those whose
+// /proc/PID/fd this user may read.
 qint64 openerOf(dev_t device)
 {
+    const qint64 self = ::getpid();
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return 0;
@@ -58,7 +60,7 @@ qint64 openerOf(dev_t device)
     while (dirent* entry = ::readdir(proc)) {
         bool number = false;
         const qint64 pid = QByteArray(entry->d_name).toLongLong(&number);
-        if (!number || pid <= 0)
+        if (!number || pid <= 0 || pid == self)
             continue;
         const QByteArray fdFolder = "/proc/" + QByteArray(entry->d_name) + "/fd";
         DIR* fds = ::opendir(fdFolder.constData());
@@ -105,10 +107,10 @@ PortHolder PortHolder::fromLock(const UucpLockInfo& lock)
 {
     PortHolder holder;
     holder.pid = lock.pid;
-    // The running process's own name over what the file claims.
-    holder.program = programOf(lock.pid);
-    if (holder.program.isEmpty())
-        holder.program = lock.program;
+    // The running process's name over what the file claims, unless the
+    // file has it in full.
+    const QString running = programOf(lock.pid);
+    holder.program = running.isEmpty() || lock.program.startsWith(running) ? lock.program : running;
     holder.lockFile = lock.path;
     return holder;
 }
@@ -133,7 +135,14 @@ QString PortHolder::programOf(qint64 pid)
 {
     if (pid <= 0)
         return QString();
-    return QString::fromUtf8(readProcFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed());
+    // comm is cut at 15 bytes; the command line's first word has it whole
+    // when it begins the same.
+    const QString comm =
+        QString::fromUtf8(readProcFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed());
+    const QByteArray command = readProcFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    const QString first = QString::fromLocal8Bit(command.left(command.indexOf('\0')));
+    const QString name = first.mid(first.lastIndexOf(u'/') + 1);
+    return !comm.isEmpty() && name.startsWith(comm) ? name : comm;
 }
 
 } // namespace kelvaro

@@ -8,8 +8,6 @@
 
 #include <QFile>
 #include <QSocketNotifier>
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,23 +19,6 @@
 namespace kelvaro {
 
 namespace {
-
-struct Speed
-{
-    int bits;
-    speed_t code;
-};
-
-constexpr std::array<Speed, 30> kSpeeds{{
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
-}};
 
 QString systemReason(int error)
 {
@@ -89,47 +70,10 @@ void TtyModemPort::setCommPort(qint16 number)
 
 void TtyModemPort::setSettings(const QString& settings)
 {
-    const QString notUnderstood =
-        QStringLiteral("line settings \"%1\" not understood").arg(settings);
-    const QStringList parts = settings.split(u',');
-    if (parts.size() != 4)
-        fail(kPortBadSettings, notUnderstood);
-    Line line;
-    bool ok = false;
-    const int speed = parts[0].trimmed().toInt(&ok);
-    const auto known = std::find_if(kSpeeds.begin(), kSpeeds.end(),
-                                    [speed](const Speed& s) { return s.bits == speed; });
-    if (!ok || known == kSpeeds.end())
-        fail(kPortBadSettings, notUnderstood);
-    line.speed = known->code;
-
-    const QString parity = parts[1].trimmed().toUpper();
-    if (parity == u"N")
-        line.cflag = 0;
-    else if (parity == u"E")
-        line.cflag = PARENB;
-    else if (parity == u"O")
-        line.cflag = PARENB | PARODD;
-    else if (parity == u"M")
-        line.cflag = PARENB | CMSPAR | PARODD;
-    else if (parity == u"S")
-        line.cflag = PARENB | CMSPAR;
-    else
-        fail(kPortBadSettings, notUnderstood);
-
-    const int bits = parts[2].trimmed().toInt(&ok);
-    if (!ok || bits < 5 || bits > 8)
-        fail(kPortBadSettings, notUnderstood);
-    line.cflag |= bits == 5 ? CS5 : bits == 6 ? CS6 : bits == 7 ? CS7 : CS8;
-
-    // A UART sends 1.5 stop bits for "two" only with 5 data bits.
-    const QString stop = parts[3].trimmed();
-    if (stop == u"2" || (stop == u"1.5" && bits == 5))
-        line.cflag |= CSTOPB;
-    else if (stop != u"1")
-        fail(kPortBadSettings, notUnderstood);
-
-    m_line = line;
+    const std::optional<LineSettings> line = LineSettings::parse(settings);
+    if (!line)
+        fail(kPortBadSettings, QStringLiteral("line settings \"%1\" not understood").arg(settings));
+    m_line = *line;
     // Kept for the next open(); on an open port they apply at once.
     if (m_fd >= 0)
         applyLine();
@@ -140,17 +84,8 @@ void TtyModemPort::applyLine() const
     termios t{};
     if (::tcgetattr(m_fd, &t) != 0)
         fail(kPortBadSettings, systemReason(errno));
-    ::cfmakeraw(&t);
-    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    // No modem-control lines in the way, and DTR dropped on the last close.
-    t.c_cflag |= m_line.cflag | CLOCAL | CREAD | HUPCL;
-    t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
-    // With VMIN 0 a read of nothing would return 0, which is how end of file
-    // reads; with 1 it fails with EAGAIN on the non-blocking descriptor.
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&t, m_line.speed) != 0 || ::cfsetospeed(&t, m_line.speed) != 0 ||
-        ::tcsetattr(m_fd, TCSANOW, &t) != 0)
+    m_line.applyTo(t);
+    if (::tcsetattr(m_fd, TCSANOW, &t) != 0)
         fail(kPortBadSettings, systemReason(errno));
 }
 
@@ -237,6 +172,9 @@ void TtyModemPort::close()
     // Dropping DTR is what makes a real modem hang up.
     int dtr = TIOCM_DTR;
     ::ioctl(m_fd, TIOCMBIC, &dtr);
+    // The terminal keeps TIOCEXCL for as long as anyone has it open; left
+    // set, it would keep the next sender out after we are gone.
+    ::ioctl(m_fd, TIOCNXCL);
     releaseDescriptor();
     m_retired.clear();
 }

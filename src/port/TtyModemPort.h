@@ -2,13 +2,13 @@
 #pragma once
 
 #include "call/ModemPort.h"
+#include "port/LineSettings.h"
 #include "port/UucpLock.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
-#include <termios.h>
 #include <vector>
 
 class QSocketNotifier;
@@ -62,12 +62,6 @@ public:
     QString ownLockFile() const { return m_lock.ownPath(); }
 
 private:
-    struct Line
-    {
-        speed_t speed = B9600;
-        tcflag_t cflag = CS8; // data bits, parity and stop bits
-    };
-
     [[noreturn]] void fail(int code, const QString& reason, const QString& hint = QString()) const;
     [[noreturn]] void failOpening(int code, const QString& reason, const QString& hint = QString());
     QString holderText() const;
@@ -84,7 +78,7 @@ private:
 
     PortDeviceResolver m_resolveDevice;
     QString m_device;
-    Line m_line;
+    LineSettings m_line;
     UucpLock m_lock;
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
