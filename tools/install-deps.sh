@@ -15,11 +15,12 @@ set -euo pipefail
 # Building and running.
 build_and_run=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-serialport-dev libgmime-3.0-dev
+    qt6-base-dev qt6-serialport-dev libgmime-3.0-dev libudev-dev
     fonts-ipafont-gothic qt6-translations-l10n
 )
-# Only the tests (ctest).
+# Only the tests (ctest): a bus daemon stands in for the system bus.
 tests=(
+    dbus-daemon
 )
 # Only the Debian package (cpack -G DEB): dpkg-shlibdeps finds the
 # libraries the programs depend on, file finds the programs.

@@ -15,13 +15,6 @@ namespace kelvaro {
 
 namespace {
 
-QString userName(uid_t uid)
-{
-    if (const passwd* pw = ::getpwuid(uid))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(uid);
-}
-
 QString groupName(gid_t gid)
 {
     if (const group* gr = ::getgrgid(gid))
@@ -62,6 +55,13 @@ bool inProcessGroups(gid_t gid)
 }
 
 } // namespace
+
+QString DeviceAccess::userName(uint uid)
+{
+    if (const passwd* pw = ::getpwuid(uid))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(uid);
+}
 
 DeviceAccess DeviceAccess::of(const QString& path)
 {

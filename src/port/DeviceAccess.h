@@ -27,6 +27,8 @@ struct DeviceAccess
     bool inSessionGroups = false;
 
     static DeviceAccess of(const QString& path);
+    // The user's name, or the number when the system has none.
+    static QString userName(uint uid);
 
     // "crw-rw---- root dialout".
     QString permissionsText() const;

@@ -7,7 +7,11 @@
 //   opened own=<our lock file or -> passed=<stale lock>:<removed 0|1>...
 //   failed <code> <reason>[ | <hint>]
 // An opened port is held until standard input closes.
+//   port_peer --diagnose DEVICE LOCKFOLDER
+// prints what the device diagnosis finds, as this user sees it (without
+// asking ModemManager).
 #include "call/PortError.h"
+#include "port/DeviceDiagnosis.h"
 #include "port/TtyModemPort.h"
 
 #include <QCoreApplication>
@@ -19,9 +23,17 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    QTextStream out(stdout);
+    if (args.size() == 3 && args[0] == u"--diagnose") {
+        kelvaro::DeviceDiagnosis::Options options;
+        options.lockFolders = {args[2]};
+        options.askModemManager = false;
+        for (const QString& line : kelvaro::DeviceDiagnosis::of(args[1], options).text())
+            out << line << Qt::endl;
+        return 0;
+    }
     if (args.size() != 2)
         return 2;
-    QTextStream out(stdout);
     const QString device = args[0];
     kelvaro::TtyModemPort port([device](qint16) { return device; });
     port.setLockFolders({args[1]});
