@@ -11,6 +11,7 @@
 #include "call/SystemClock.h"
 #include "message/MessageEncoder.h"
 #include "port/TtyModemPort.h"
+#include "port/UucpLock.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
@@ -343,7 +344,8 @@ void TestEndToEnd::failingModem()
 void TestEndToEnd::portHeldByAnotherProgram()
 {
     // Another program has the device: the call asks whether to close it;
-    // No ends the call before anything is written.
+    // No ends the call before anything is written. The lock file Qt wrote
+    // for it names it under the question.
     QVERIFY(startModem());
     QSerialPort other;
     other.setPortName(m_sim->device());
@@ -352,6 +354,14 @@ void TestEndToEnd::portHeldByAnotherProgram()
     QCOMPARE(call.boxes.size(), 1);
     QCOMPARE(call.boxes.first().title, QStringLiteral("通信ポートエラー"));
     QCOMPARE(call.boxes.first().buttons, BoxButtons::YesNo);
+    const QString lock =
+        UucpLock::defaultFolders().value(0) + u'/' + UucpLock::fileNameFor(m_sim->device());
+    QCOMPARE(call.boxes.first().text,
+             QStringLiteral("通信ポート COM0 が既に開かれています．\rこの通信ポートを閉じますか？\r"
+                            "%1: in use by process %2 (tst_end_to_end), locked in %3")
+                 .arg(m_sim->device())
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(lock));
     QVERIFY(!call.portOpen);
     QCOMPARE(call.mainShown, 1);
     QVERIFY(!QFile::exists(logPath()));
