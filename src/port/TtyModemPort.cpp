@@ -144,8 +144,8 @@ void TtyModemPort::open()
         releaseDescriptor();
         throw;
     }
-    // Opening raises DTR already; say so for a port that was left low.
-    // Pseudo-terminals have no modem lines.
+    // A modem listens only while DTR is up. Opening raises it; this makes
+    // sure. Pseudo-terminals have no modem lines.
     int dtr = TIOCM_DTR;
     ::ioctl(m_fd, TIOCMBIS, &dtr);
 

@@ -53,8 +53,8 @@ public:
 
     // The device the chosen COM number stands for.
     QString devicePath() const { return m_device; }
-    // Where lock files are looked for and ours is written; the system's
-    // lock folders unless set.
+    // Where lock files are looked for and ours is written, from the next
+    // open() on; the system's lock folders unless set.
     void setLockFolders(const QStringList& folders);
     // Stale lock files the last open() passed over (removed or left).
     const QList<UucpLock::PassedOver>& passedOverLocks() const { return m_lock.passedOver(); }

@@ -139,7 +139,6 @@ UucpLock::~UucpLock()
 
 void UucpLock::setFolders(QStringList folders)
 {
-    release();
     m_folders = std::move(folders);
 }
 

@@ -42,7 +42,8 @@ public:
     UucpLock(const UucpLock&) = delete;
     UucpLock& operator=(const UucpLock&) = delete;
 
-    // Lets go of our lock file and looks in these folders from now on.
+    // Looks in these folders from the next acquire() on; a lock file of
+    // ours stays ours until release().
     void setFolders(QStringList folders);
 
     enum class Outcome {
