@@ -9,5 +9,6 @@ export DEBIAN_FRONTEND=noninteractive
 
 apt-get update
 tools/install-deps.sh --test
+# The package step installs what packaging needs as the README says.
 apt-get install -y --no-install-recommends --no-remove \
-    clang-format dpkg-dev file lintian desktop-file-utils appstream mandoc groff-base strace
+    clang-format lintian desktop-file-utils appstream mandoc groff-base strace

@@ -2,8 +2,8 @@
 // One call of "アイ１" through the real port, timers and event pump on a
 // modemsim pseudo-terminal, with every wait time 1 s and a tone line.
 // Prints what the sender costs and how promptly and precisely it keys, what
-// kelvaro-send adds (SendCommandBench.h), then
-// the start-up figure (StartupFigure.h).
+// kelvaro-send adds (SendCommandBench.h), what a missing device costs the
+// start of a call, then the start-up figure (StartupFigure.h).
 
 #include "Median.h"
 #include "SendCommandBench.h"
@@ -11,13 +11,15 @@
 #include "boxes/Boxes.h"
 #include "call/CallSettings.h"
 #include "call/CallView.h"
+#include "call/PortError.h"
+#include "call/PortErrorCodes.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
 #include "message/MessageEncoder.h"
+#include "port/TtyModemPort.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
@@ -103,7 +105,7 @@ class StampedPort : public ModemPort
 {
 public:
     explicit StampedPort(const SettingsStore& store)
-        : m_inner([&store](qint16 n) { return portDevicePath(store, n); })
+        : m_inner([&store](qint16 number) { return portDevicePath(store, number); })
     {
     }
     void setCommPort(qint16 number) override { m_inner.setCommPort(number); }
@@ -128,7 +130,7 @@ public:
     const std::vector<Write>& writes() const { return m_writes; }
 
 private:
-    QtModemPort m_inner;
+    TtyModemPort m_inner;
     std::vector<Write> m_writes;
 };
 
@@ -437,6 +439,44 @@ int run(bool showEach, const QStringList& simArguments)
     return 0;
 }
 
+// What a device that is not there costs the start of a call: the port's
+// failing open, through the same resolver the programs use. The figure a
+// modem pool adds when its first device is missing (target: 5 ms).
+int missingDeviceFigure()
+{
+    constexpr int kRuns = 1000;
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
+    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
+    writePortDevicePath(store, 1, missing);
+    TtyModemPort port([&store](qint16 number) { return portDevicePath(store, number); });
+    std::vector<double> costs;
+    costs.reserve(kRuns);
+    for (int i = 0; i < kRuns; ++i) {
+        const auto before = Steady::now();
+        try {
+            port.setCommPort(1);
+            port.setSettings(QStringLiteral("2400,N,8,1"));
+            port.open();
+            print(QStringLiteral("a missing device opened"));
+            return 1;
+        } catch (const PortError& error) {
+            if (error.code() != kPortInvalid) {
+                print(QStringLiteral("a missing device failed with %1").arg(error.code()));
+                return 1;
+            }
+        }
+        costs.push_back(Ms(Steady::now() - before).count());
+    }
+    std::sort(costs.begin(), costs.end());
+    print(QStringLiteral("a missing device: choosing and opening it fails (8002) in %1 ms, median "
+                         "of %2; worst %3 ms (target below 5 ms)")
+              .arg(costs[costs.size() / 2], 0, 'f', 4)
+              .arg(kRuns)
+              .arg(costs.back(), 0, 'f', 4));
+    return 0;
+}
+
 } // namespace
 } // namespace kelvaro
 
@@ -458,8 +498,9 @@ int main(int argc, char* argv[])
         "modemsim pseudo-terminal and prints what the sender costs and how promptly and "
         "precisely it keys; then runs kelvaro-send on it and prints the time from its start "
         "to its first AT against a bare QtCore + QtSerialPort program, the fdatasync calls "
-        "before it, and what it adds to the call's waits; then how long tonsend takes to "
-        "show its main window. Arguments after \"--\" go to modemsim (fault rules, a reply "
+        "before it, and what it adds to the call's waits; then what a missing device costs the "
+        "start of a call; then how long tonsend takes to show its main window. Arguments after "
+        "\"--\" go to modemsim (fault rules, a reply "
         "delay)."));
     parser.addHelpOption();
     const QCommandLineOption each(QStringLiteral("each"),
@@ -502,6 +543,8 @@ int main(int argc, char* argv[])
         if (const int send = kelvaro::bench::measureSendCommand(sender, runs, true,
                                                                 parser.positionalArguments()))
             return send;
+        if (const int missing = kelvaro::missingDeviceFigure())
+            return missing;
     }
     constexpr int kStartupRuns = 15;
     return kelvaro::bench::printStartupFigure(kStartupRuns) ? 0 : 1;

@@ -4,9 +4,9 @@
 #include "call/CallSettings.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SystemClock.h"
+#include "port/TtyModemPort.h"
 #include "settings/PortDevice.h"
 #include "state/SharedState.h"
 #include "ui/AppIcon.h"
@@ -48,7 +48,7 @@ Form2::Form2(SharedState& state, SettingsStore& store, CallRecordSink& records, 
     const PortDeviceResolver device = [&store](qint16 comNumber) {
         return portDevicePath(store, comNumber);
     };
-    m_port = partOrReal<ModemPort, QtModemPort>(devices.port, m_ownPort, device);
+    m_port = partOrReal<ModemPort, TtyModemPort>(devices.port, m_ownPort, device);
     m_timers = partOrReal<CallTimers, QtCallTimers>(devices.timers, m_ownTimers);
     EventPump* pump = partOrReal<EventPump, QtEventPump>(devices.pump, m_ownPump);
     Clock* clock = partOrReal<Clock, SystemClock>(devices.clock, m_ownClock);

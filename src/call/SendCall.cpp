@@ -29,6 +29,8 @@ constexpr milliseconds kFullMessageWaitTone{10000};
 constexpr milliseconds kFullMessageWaitOther{15000};
 constexpr qint16 kReplySeconds = 30;
 constexpr int kAttempts = 5;
+// The wait between the end code and the hang-up.
+constexpr int kHangUpWait = 5;
 constexpr qint16 kAbort = -1;
 // A message without an end marker runs past the last element.
 constexpr int kSubscriptOutOfRange = 9;
@@ -507,7 +509,20 @@ bool SendCall::timedWait(int n, milliseconds length)
             return false;
         }
         // A device gone during the wait ends the call now, not at its end.
-        m_port.checkDevice();
+        try {
+            m_port.checkDevice();
+        } catch (const CodedError& error) {
+            // By the last wait every code and the end code were answered:
+            // the message is sent, and only the hang-up cannot be seen.
+            if (n != kHangUpWait)
+                throw;
+            const auto* portError = dynamic_cast<const PortError*>(&error);
+            m_result.hangUpConfirmed = false;
+            m_result.errorDetail = portError ? portError->detailLine() : QString();
+            if (!m_result.errorDetail.isEmpty())
+                qCWarning(lcCall).noquote() << m_result.errorDetail;
+            break;
+        }
     }
     m_timers.stop(CallTimer::Wait);
     return true;
@@ -532,11 +547,15 @@ bool SendCall::openPort()
         } catch (const CodedError& error) {
             if (error.code() != kPortInUse)
                 throw;
+            // The device and who holds it, under the question.
+            const auto* portError = dynamic_cast<const PortError*>(&error);
+            const QString detail = portError ? portError->detailLine() : QString();
             m_state.BoxAnswer =
                 m_boxes.show(QStringLiteral("通信ポートエラー"),
                              QStringLiteral("通信ポート COM") + lastDigit(m_state.OpenedPort) +
                                  QStringLiteral(" が既に開かれています．") + kCr +
-                                 QStringLiteral("この通信ポートを閉じますか？"),
+                                 QStringLiteral("この通信ポートを閉じますか？") +
+                                 (detail.isEmpty() ? QString() : kCr + detail),
                              BoxIcon::Question, BoxButtons::YesNo);
             if (m_state.BoxAnswer != kAnswerYes) {
                 m_result.end = CallResult::End::Declined;
@@ -559,19 +578,25 @@ void SendCall::RunSendCall()
         m_result.end = CallResult::End::PortFailure;
         m_result.errorCode = error.code();
         m_result.errorDetail = portError ? portError->detailLine() : QString();
-        handleFailure(error.code(), m_result.errorDetail);
+        m_result.errorHint = portError ? portError->hint() : QString();
+        handleFailure(error.code(), m_result.errorDetail, m_result.errorHint);
     }
     // Every other way out that told no failure of its own was the abort.
     if (m_result.end == CallResult::End::NotRun)
         m_result.end = CallResult::End::Aborted;
 }
 
-void SendCall::handleFailure(int code, const QString& detail)
+void SendCall::handleFailure(int code, const QString& detail, const QString& hint)
 {
-    // The device and the system's reason, under the box's own text.
-    const QString detailLine = detail.isEmpty() ? QString() : kCr + detail;
+    // The device and the system's reason, under the box's own text; what
+    // would let the user in on a line of its own.
+    QString detailLine = detail.isEmpty() ? QString() : kCr + detail;
+    if (!hint.isEmpty())
+        detailLine += kCr + hint;
     if (!detail.isEmpty())
         qCWarning(lcCall).noquote() << detail;
+    if (!hint.isEmpty())
+        qCWarning(lcCall).noquote() << hint;
     if (code == kPortInvalid) {
         m_state.BoxAnswer = m_boxes.show(
             QStringLiteral("通信ポートエラー COM") + lastDigit(m_state.PortNumberSetting),
@@ -651,7 +676,7 @@ void SendCall::runMainSequence()
 
     m_view.setStatusText(QStringLiteral("回線を切断しています．．．"));
     m_view.repaint();
-    if (!timedWait(5, waitTime(5)))
+    if (!timedWait(kHangUpWait, waitTime(kHangUpWait)))
         return;
 
     // The hang-up: closing the port drops the line; no command is sent.

@@ -27,7 +27,7 @@ struct SharedState;
 //
 // How a window hosts it (the connection window, or a plain QCoreApplication
 // in the benchmark), all parts living as long as the window:
-//   QtModemPort port([&store](qint16 n) { return portDevicePath(store, n); });
+//   TtyModemPort port([&store](qint16 n) { return portDevicePath(store, n); });
 //   QtCallTimers timers; QtEventPump pump; SystemClock clock;
 //   StoredCallRecords records(store, logPath); // "": the send log's own place
 //   SendCall call(state, [&store] { return readCallSettings(store); }, records,
@@ -50,7 +50,7 @@ struct SharedState;
 //   has returned.
 // - Abort: forward the click to Command2_Click().
 // - Back, before a call: the window's own (close, show the main window).
-// - Closing the window closes a port still open (QtModemPort's destructor).
+// - Closing the window closes a port still open (TtyModemPort's destructor).
 class SendCall
 {
 public:
@@ -100,7 +100,7 @@ private:
 
     void runMainSequence();
     bool openPort();
-    void handleFailure(int code, const QString& detail);
+    void handleFailure(int code, const QString& detail, const QString& hint);
     void endCall();
     void finishCompletedCall();
 

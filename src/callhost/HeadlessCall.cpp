@@ -6,7 +6,6 @@
 #include "call/MessageCentres.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SendRequest.h"
 #include "call/StoredCallRecords.h"
@@ -24,6 +23,7 @@
 #include "message/CodeTable.h"
 #include "message/MessageEncoder.h"
 #include "message/TextConversion.h"
+#include "port/TtyModemPort.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
@@ -251,7 +251,7 @@ void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
 {
     SendRecord& record = outcome.record;
     SystemClock clock;
-    QtModemPort modem([&settings](qint16 comNumber) { return settings.portDevice(comNumber); });
+    TtyModemPort modem([&settings](qint16 comNumber) { return settings.portDevice(comNumber); });
     QElapsedTimer elapsed;
     RecordingPort port(modem, [&elapsed] { return elapsed.elapsed(); });
     QtCallTimers timers;
@@ -289,6 +289,10 @@ void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
             outcome.notes << QStringLiteral("the message was sent, but the send log could not be "
                                             "written: ") +
                                  record.call.logPath;
+        if (!record.call.hangUpConfirmed)
+            outcome.notes << QStringLiteral("the message was sent, but the device went away "
+                                            "before the hang-up: ") +
+                                 record.call.errorDetail;
         if (signal != 0)
             outcome.notes << QStringLiteral("the message was sent before the interruption could "
                                             "end the call");

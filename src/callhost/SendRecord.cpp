@@ -122,6 +122,7 @@ QJsonObject SendRecord::toJson() const
     o[QStringLiteral("errorCode")] = call.errorCode ? QJsonValue(call.errorCode) : QJsonValue();
     o[QStringLiteral("errorDetail")] = textOrNull(call.errorDetail);
     o[QStringLiteral("messageKeyed")] = call.messageKeyed;
+    o[QStringLiteral("hangUpConfirmed")] = call.hangUpConfirmed;
     o[QStringLiteral("connectTime")] = textOrNull(call.connectTime);
 
     o[QStringLiteral("box")] = box ? QJsonValue(boxObject(*box)) : QJsonValue();

@@ -134,6 +134,7 @@ private slots:
     void portFailures_data();
     void portFailures();
     void busyQuestionNamesLastOpenedPort();
+    void busyQuestionNamesTheHolder();
     void storedNumbersThatOverflow_data();
     void storedNumbersThatOverflow();
     void storedCommandTextsRefusedAtStart_data();
@@ -739,6 +740,24 @@ void TestSendCall::busyQuestionNamesLastOpenedPort()
     QCOMPARE(f.modem.commPort(), qint16(5));
 }
 
+void TestSendCall::busyQuestionNamesTheHolder()
+{
+    // The question keeps its text and asks again on Yes; the device and who
+    // holds it come as one more line, each time.
+    CallFixture f;
+    const QString holder = QStringLiteral(
+        "/dev/ttyS0: in use by process 4242 (minicom), locked in /run/lock/LCK..ttyS0");
+    f.modem.failOpen(kPortInUse, 2, QStringLiteral("/dev/ttyS0"), holder.mid(12));
+    f.boxes.queueAnswer(kAnswerYes);
+    f.boxes.queueAnswer(kAnswerNo);
+    f.run();
+    const QString question =
+        QStringLiteral("通信ポート COM0 が既に開かれています．\rこの通信ポートを閉じますか？\r") +
+        holder;
+    QCOMPARE(f.boxes.texts(), QStringList({question, question}));
+    QCOMPARE(f.call->result().end, CallResult::End::Declined);
+}
+
 void TestSendCall::storedNumbersThatOverflow_data()
 {
     QTest::addColumn<QString>("section");
@@ -964,26 +983,34 @@ void TestSendCall::deviceGoneDuringWaits_data()
     QTest::addColumn<QString>("silentLine"); // left unanswered, so the call polls there
     QTest::addColumn<qint64>("at");
     QTest::addColumn<int>("lineCount");
+    QTest::addColumn<bool>("sent");
 
+    // Waits 1 to 5 of the typical call: wait 5 starts at 50.24 s, when the
+    // end code is answered, and the last wait 4 at 47.22 s, after the last
+    // message code.
     // clang-format off
-    QTest::newRow("settle wait")                << QString() << qint64(1500)  << 1;
-    QTest::newRow("wait 1")                     << QString() << qint64(10000) << 2;
-    QTest::newRow("wait 2")                     << QString() << qint64(20000) << 3;
-    QTest::newRow("wait 3")                     << QString() << qint64(24000) << 4;
-    QTest::newRow("wait 4")                     << QString() << qint64(40000) << 8;
-    QTest::newRow("wait 5, after the end code") << QString() << qint64(52000) << 12;
-    QTest::newRow("polling the modem test")     << "AT"      << qint64(4000)  << 2;
-    QTest::newRow("polling the centre")         << kCentre   << qint64(10000) << 2;
+    QTest::newRow("settle wait")                << QString() << qint64(1500)  << 1  << false;
+    QTest::newRow("wait 1")                     << QString() << qint64(10000) << 2  << false;
+    QTest::newRow("wait 2")                     << QString() << qint64(20000) << 3  << false;
+    QTest::newRow("wait 3")                     << QString() << qint64(24000) << 4  << false;
+    QTest::newRow("wait 4")                     << QString() << qint64(40000) << 8  << false;
+    QTest::newRow("wait 4, after the last code") << QString() << qint64(49000) << 11 << false;
+    QTest::newRow("wait 5, after the end code") << QString() << qint64(52000) << 12 << true;
+    QTest::newRow("polling the modem test")     << "AT"      << qint64(4000)  << 2  << false;
+    QTest::newRow("polling the centre")         << kCentre   << qint64(10000) << 2  << false;
     // clang-format on
 }
 
 void TestSendCall::deviceGoneDuringWaits()
 {
     // The call ends the moment the device goes, with one failed look at
-    // the port, not when the wait or poll would have ended.
+    // the port, not when the wait or poll would have ended. Before the end
+    // code is answered that is a failure; after it, in the wait before the
+    // hang-up, the message is sent and only the hang-up is not confirmed.
     QFETCH(QString, silentLine);
     QFETCH(qint64, at);
     QFETCH(int, lineCount);
+    QFETCH(bool, sent);
 
     CallFixture f;
     if (!silentLine.isEmpty())
@@ -998,14 +1025,35 @@ void TestSendCall::deviceGoneDuringWaits()
     QCOMPARE(closedAt, at);
     QCOMPARE(f.modem.operationsAfterVanishing(), 1);
     QCOMPARE(f.modem.lines().size(), lineCount);
+    const CallResult& result = f.call->result();
+    checkEnded(f);
+    if (sent) {
+        // Connected at 2.04 s, just before wait 1.
+        QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("送信完了")});
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral("送信を完了しました．\r\r接続時間　00:49")});
+        QCOMPARE(f.view.journal().mid(f.view.journal().size() - 3),
+                 QStringList({QStringLiteral("close"), QStringLiteral("box:送信完了"),
+                              QStringLiteral("main")}));
+        QCOMPARE(result.end, CallResult::End::Completed);
+        QVERIFY(!result.hangUpConfirmed);
+        QCOMPARE(result.errorCode, 0);
+        QCOMPARE(result.errorDetail, QStringLiteral("/dev/ttyUSB0: No such file or directory"));
+        QVERIFY(result.logWritten);
+        QVERIFY(result.recentWritten);
+        QCOMPARE(f.recent(0), QStringLiteral("0312345678"));
+        QFile log(f.logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("\r\n"), 3);
+        return;
+    }
     QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("エラー")});
     QCOMPARE(f.boxes.texts(),
              QStringList{QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\r"
                                         "ERROR Number : 8106\r"
                                         "/dev/ttyUSB0: No such file or directory")});
-    QCOMPARE(f.call->result().end, CallResult::End::PortFailure);
-    QCOMPARE(f.call->result().errorCode, kPortDeviceLost);
-    checkEnded(f);
+    QCOMPARE(result.end, CallResult::End::PortFailure);
+    QCOMPARE(result.errorCode, kPortDeviceLost);
     checkNothingKept(f);
 }
 
@@ -1014,6 +1062,7 @@ void TestSendCall::portFailureDetails_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("detail");
@@ -1022,11 +1071,14 @@ void TestSendCall::portFailureDetails_data()
         QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : ");
     const QString denied = QStringLiteral("/dev/ttyS0: Permission denied");
     const QString missing = QStringLiteral("/dev/ttyUSB3: No such file or directory");
+    const QString join = QStringLiteral(
+        "members of group dialout may open it: usermod -aG dialout kai, then log in again");
     // clang-format off
-    QTest::newRow("no access")                << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
-    QTest::newRow("open failed")              << kPortOpenFailed << "/dev/ttyUSB0" << "Inappropriate ioctl for device" << "エラー"           << unknown + QStringLiteral("8102\r/dev/ttyUSB0: Inappropriate ioctl for device") << "/dev/ttyUSB0: Inappropriate ioctl for device";
-    QTest::newRow("no such device")           << kPortInvalid    << "/dev/ttyUSB3" << "No such file or directory"      << "通信ポートエラー COM1" << QStringLiteral("通信ポートの番号が不正です．\r") + missing                                   << missing;
-    QTest::newRow("no device for the number") << kPortInvalid    << ""             << ""                               << "通信ポートエラー COM1" << "通信ポートの番号が不正です．"                                                               << "";
+    QTest::newRow("no access")                    << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << ""   << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
+    QTest::newRow("no access, the group to join") << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << join << "エラー"           << unknown + QStringLiteral("8101\r") + denied + u'\r' + join                   << denied;
+    QTest::newRow("open failed")                  << kPortOpenFailed << "/dev/ttyUSB0" << "Inappropriate ioctl for device" << ""   << "エラー"           << unknown + QStringLiteral("8102\r/dev/ttyUSB0: Inappropriate ioctl for device") << "/dev/ttyUSB0: Inappropriate ioctl for device";
+    QTest::newRow("no such device")               << kPortInvalid    << "/dev/ttyUSB3" << "No such file or directory"      << ""   << "通信ポートエラー COM1" << QStringLiteral("通信ポートの番号が不正です．\r") + missing                                   << missing;
+    QTest::newRow("no device for the number")     << kPortInvalid    << ""             << ""                               << ""   << "通信ポートエラー COM1" << "通信ポートの番号が不正です．"                                                               << "";
     // clang-format on
 }
 
@@ -1037,12 +1089,13 @@ void TestSendCall::portFailureDetails()
     QFETCH(int, code);
     QFETCH(QString, device);
     QFETCH(QString, reason);
+    QFETCH(QString, hint);
     QFETCH(QString, title);
     QFETCH(QString, text);
     QFETCH(QString, detail);
 
     CallFixture f;
-    f.modem.failOpen(code, 1, device, reason);
+    f.modem.failOpen(code, 1, device, reason, hint);
     CapturedStderr captured;
     CapturedMessages messages;
     f.run();
@@ -1053,8 +1106,12 @@ void TestSendCall::portFailureDetails()
     QCOMPARE(f.boxes.texts(), QStringList{text});
     QCOMPARE(f.call->result().errorCode, code);
     QCOMPARE(f.call->result().errorDetail, detail);
-    QCOMPARE(logged, detail.isEmpty() ? QStringList()
-                                      : QStringList{QStringLiteral("kelvaro.call: ") + detail});
+    QCOMPARE(f.call->result().errorHint, hint);
+    QStringList expected;
+    for (const QString& line : {detail, hint})
+        if (!line.isEmpty())
+            expected << QStringLiteral("kelvaro.call: ") + line;
+    QCOMPARE(logged, expected);
     QCOMPARE(err, QString());
     checkEnded(f);
 }
@@ -1143,6 +1200,8 @@ void TestSendCall::results()
     QTEST(result.failure, "failure");
     QTEST(result.errorCode, "errorCode");
     QTEST(result.messageKeyed, "keyed");
+    // Only a device lost before the hang-up leaves the hang-up unconfirmed.
+    QVERIFY(result.hangUpConfirmed);
     const bool completed = result.end == CallResult::End::Completed;
     QCOMPARE(result.logWritten, completed);
     QCOMPARE(result.recentWritten, completed);

@@ -8,6 +8,7 @@
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "support/ModemSimProcess.h"
+#include "support/OtherUser.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -110,6 +111,7 @@ private slots:
     void interrupted_data();
     void interrupted();
     void interruptedWhileWaitingForThePort();
+    void deviceGoneBeforeHangUp();
     void twoSendersOnOnePort();
     void saveSetsUpTheStore();
     void portDetailOnceOnStandardError();
@@ -124,14 +126,23 @@ private:
     QStringList modemLines() const;
     // The options of a call on the simulator with every wait 0.
     QStringList onModem() const;
+    // asChild runs in the child before the program: one that changes the
+    // user gets the copy of programForOthers().
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QByteArray& input = {},
                                     std::function<void()> asChild = {});
+    // The program as another user can run it: a copy in the test's home,
+    // for the build tree may lie where no other user may enter (a clone in
+    // root's home or in a mktemp -d folder). "" with m_othersBlocked set
+    // when other users cannot reach the test's home either.
+    QString programForOthers();
     Run finish(QProcess& process);
     Run run(const QStringList& arguments, const QByteArray& input = {});
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<ModemSimProcess> m_sim;
     QProcessEnvironment m_extraEnvironment; // for the next start
+    QString m_othersProgram;
+    QString m_othersBlocked;
 };
 
 void TestKelvaroSend::initTestCase()
@@ -154,6 +165,20 @@ void TestKelvaroSend::cleanup()
     m_extraEnvironment.clear();
     m_sim.reset();
     m_home.reset();
+    m_othersProgram.clear();
+}
+
+QString TestKelvaroSend::programForOthers()
+{
+    const QString closed = test::folderClosedToOthers(QFileInfo(m_home->path()).absolutePath());
+    if (!closed.isEmpty()) {
+        m_othersBlocked = closed + QStringLiteral(" is closed to other users");
+        return QString();
+    }
+    m_othersProgram = test::copyProgramForOthers(
+        QDir(qEnvironmentVariable("KELVARO_BIN_DIR")).filePath(QStringLiteral("kelvaro-send")),
+        home(QStringLiteral("bin")), &m_othersBlocked);
+    return m_othersProgram;
 }
 
 bool TestKelvaroSend::startModem(const QStringList& extra)
@@ -192,12 +217,18 @@ std::unique_ptr<QProcess> TestKelvaroSend::start(const QStringList& arguments,
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home(QStringLiteral("data")));
     environment.insert(m_extraEnvironment);
-    process->setProcessEnvironment(environment);
-    if (asChild)
+    QString program =
+        QDir(qEnvironmentVariable("KELVARO_BIN_DIR")).filePath(QStringLiteral("kelvaro-send"));
+    if (asChild) {
         process->setChildProcessModifier(asChild);
-    process->start(
-        QDir(qEnvironmentVariable("KELVARO_BIN_DIR")).filePath(QStringLiteral("kelvaro-send")),
-        arguments);
+        if (!m_othersProgram.isEmpty()) {
+            program = m_othersProgram;
+            environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                               QFileInfo(m_othersProgram).absolutePath());
+        }
+    }
+    process->setProcessEnvironment(environment);
+    process->start(program, arguments);
     process->waitForStarted(5000);
     process->write(input);
     process->closeWriteChannel();
@@ -294,6 +325,7 @@ void TestKelvaroSend::sends()
                 .contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$"))));
     QCOMPARE(r.value(QStringLiteral("logFile")).toString(), logPath());
     QVERIFY(r.value(QStringLiteral("logWritten")).toBool());
+    QCOMPARE(r.value(QStringLiteral("hangUpConfirmed")).toBool(false), true);
 
     // The same send log as tonsend: header and one record.
     const QList<QByteArray> log = logLines(logPath());
@@ -453,6 +485,8 @@ void TestKelvaroSend::permissionDenied()
     // a pseudo-terminal of root's, stays closed to it.
     if (::getuid() != 0)
         QSKIP("needs root to run the program as another user");
+    if (programForOthers().isEmpty())
+        QSKIP(qPrintable(m_othersBlocked));
     QVERIFY(startModem());
     // A whole store, so the program has nothing to write to it.
     QCOMPARE(run({"--save", "--waits", kNoWaits}).exitCode, 0);
@@ -494,6 +528,8 @@ void TestKelvaroSend::storeNotWritable()
     // folder that stays root's. The device and the log's folder are open to it.
     if (::getuid() != 0)
         QSKIP("needs root to run the program as another user");
+    if (programForOthers().isEmpty())
+        QSKIP(qPrintable(m_othersBlocked));
     QFETCH(bool, wholeStore);
     QFETCH(int, exitCode);
     QFETCH(QString, outcome);
@@ -715,6 +751,47 @@ void TestKelvaroSend::interruptedWhileWaitingForThePort()
     QCOMPARE(done.json.value(QStringLiteral("outcome")).toString(), QStringLiteral("interrupted"));
     QVERIFY(modemLines().isEmpty());
     QVERIFY(!QFile::exists(logPath()));
+}
+
+void TestKelvaroSend::deviceGoneBeforeHangUp()
+{
+    // The simulator goes away in the wait before the hang-up, after the end
+    // code was answered: the message is sent, and a mail system must not
+    // page again.
+    QVERIFY(startModem());
+    const std::unique_ptr<QProcess> process =
+        start({"--device", m_sim->device(), "--waits", "0,0,0,0,30", "--log", logPath(), "--json",
+               "--to", kDestination, "ｱｲ1"});
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+        [&process, &said] {
+            said += process->readAllStandardError();
+            return said.contains("回線を切断しています") || process->state() != QProcess::Running;
+        },
+        20000));
+    QVERIFY2(process->state() == QProcess::Running, said.constData());
+    m_sim->process().kill();
+    QVERIFY(m_sim->process().waitForFinished(5000));
+    QElapsedTimer sinceGone;
+    sinceGone.start();
+    const Run done = finish(*process);
+    // Ended when the device went, not when the 30 s wait would have.
+    QVERIFY2(sinceGone.elapsed() < 10000, qPrintable(QString::number(sinceGone.elapsed())));
+
+    QVERIFY2(done.exitCode == 0, qPrintable(QString::fromUtf8(said) + done.err));
+    const QJsonObject& r = done.json;
+    QCOMPARE(r.value(QStringLiteral("outcome")).toString(), QStringLiteral("sent"));
+    QCOMPARE(r.value(QStringLiteral("hangUpConfirmed")).toBool(true), false);
+    QCOMPARE(r.value(QStringLiteral("box")).toObject().value(QStringLiteral("title")).toString(),
+             QStringLiteral("送信完了"));
+    QVERIFY(r.value(QStringLiteral("logWritten")).toBool());
+    QVERIFY(done.err.contains(
+        QStringLiteral("kelvaro-send: the message was sent, but the device went away before the "
+                       "hang-up: ") +
+        m_sim->device()));
+    QCOMPARE(logLines(logPath()).size(), 3);
+    QCOMPARE(SettingsStore(storePath()).ReadSetting(settingKeys::recentNumber(0), "Nothing"),
+             kDestination);
 }
 
 void TestKelvaroSend::twoSendersOnOnePort()

@@ -3,6 +3,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/dialog/Form4.h"
 #include "state/SharedState.h"
+#include "support/FixedLayout.h"
 #include "support/RecordingBoxes.h"
 #include "support/TestConfigHome.h"
 #include "ui/Beep.h"
@@ -134,6 +135,8 @@ private slots:
     void listPositionsAreRounded();
     void portDevicePerPort();
     void captionsFontsAndTabOrder();
+    void fixedTextsAndPlaces_data();
+    void fixedTextsAndPlaces();
     void enterPressesFocusedButtonAndBackWritesNothing();
 };
 
@@ -694,6 +697,77 @@ void TestForm4::captionsFontsAndTabOrder()
                 QVERIFY2(inWindow.bottom() < back->y(), qPrintable(child->objectName()));
         }
     }
+}
+
+void TestForm4::fixedTextsAndPlaces_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("container"); // "Form4": the dialog itself
+    QTest::addColumn<QString>("caption");   // null: a control without a caption of its own
+    QTest::addColumn<QRect>("twips");       // left, top, width, height
+
+    const auto row = [](const QString& control, const QString& container, const QString& caption,
+                        QRect twips) {
+        QTest::newRow(qPrintable(control)) << control << container << caption << twips;
+    };
+    const QString none;
+    // clang-format off
+    row("Label3",      "Form4",  "設定値を変更すると，設定値情報が自動保存されます．",   {120, 120, 6135, 255});
+    row("Label4",      "Form4",  "追加ATｺﾏﾝﾄﾞには， AT をつけないでください．",           {120, 360, 6135, 255});
+    row("Frame1",      "Form4",  "通信ポート",                                         {120, 840, 1095, 735});
+    row("PortNumber",  "Frame1", none,                                                 {120, 240, 855, 360});
+    row("Frame3",      "Form4",  "回線種別",                                           {1320, 840, 4935, 735});
+    row("DialKind",    "Frame3", none,                                                 {120, 240, 4695, 360});
+    row("Frame5",      "Form4",  "外線発信番号",                                       {120, 1680, 2055, 735});
+    row("OutSideCall", "Frame5", none,                                                 {120, 240, 1815, 375});
+    row("Frame4",      "Form4",  "追加ATｺﾏﾝﾄﾞ１",                                      {2280, 1680, 3975, 735});
+    row("AddAT[0]",    "Frame4", none,                                                 {120, 240, 2775, 375});
+    row("Command2[0]", "Frame4", "クリア(&C)",                                         {3000, 240, 855, 375});
+    row("Frame2",      "Form4",  "ISDN回線",                                           {120, 2520, 2055, 735});
+    row("ISDN",        "Frame2", " ＃ を付加して発信",                                 {120, 240, 1815, 375});
+    row("Frame6",      "Form4",  "追加ATｺﾏﾝﾄﾞ２",                                      {2280, 2520, 3975, 735});
+    row("AddAT[1]",    "Frame6", none,                                                 {120, 240, 2775, 375});
+    row("Command2[1]", "Frame6", "クリア(&D)",                                         {3000, 240, 855, 375});
+    row("Frame7",      "Form4",  "待ち時間",                                           {120, 3360, 6135, 1335});
+    row("Label1",      "Frame7", "誤った時間を設定すると，ﾒｯｾｰｼﾞが正しく送れません．", {120, 240, 4695, 255});
+    // The device row below the wait times, and the back button moved
+    // below it.
+    row("DeviceFrame", "Form4",       "通信ポートの装置",                          {120, 4800, 6135, 735});
+    row("DevicePort",  "DeviceFrame", none,                                        {120, 300, 735, 255});
+    row("PortDevice",  "DeviceFrame", none,                                        {840, 240, 5175, 360});
+    row("Command1",    "Form4",       "戻る(&B)",                                  {2280, 5760, 1815, 375});
+    // clang-format on
+
+    const QStringList waitCaptions = {"待ち時間１", "待ち時間２", "待ち時間３", "待ち時間４",
+                                      "待ち時間５"};
+    for (int i = 0; i < 5; ++i) {
+        const QString frame = QStringLiteral("Frame8[%1]").arg(i);
+        row(frame, "Frame7", waitCaptions[i], {120 + 1200 * i, 480, 1095, 735});
+        row(QStringLiteral("Section[%1]").arg(i + 1), frame, none, {120, 240, 375, 375});
+        row(QStringLiteral("Label2[%1]").arg(i), frame, "秒", {600, 360, 375, 255});
+    }
+}
+
+void TestForm4::fixedTextsAndPlaces()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, container);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+
+    Fixture f;
+    Form4& dialog = f.open();
+    if (test::layoutDpi(dialog) != 96)
+        QSKIP(qPrintable(
+            QStringLiteral("the screen has %1 dpi, not 96").arg(test::layoutDpi(dialog))));
+    // 6375 twips wide; 6255 high with the device row (5415 without it).
+    QCOMPARE(dialog.size(), test::pixelsAt96Dpi(0, 0, 6375, 6255).size());
+    const QWidget* widget = f.control<QWidget>(control.toLatin1().constData());
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    if (!caption.isNull())
+        QCOMPARE(test::captionOf(widget), caption);
+    QCOMPARE(widget->geometry(),
+             test::pixelsAt96Dpi(twips.x(), twips.y(), twips.width(), twips.height()));
 }
 
 void TestForm4::enterPressesFocusedButtonAndBackWritesNothing()

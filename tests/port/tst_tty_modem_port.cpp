@@ -4,20 +4,24 @@
 #include "call/PortErrorCodes.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
 #include "core/CodedError.h"
 #include "message/MessageEncoder.h"
+#include "port/PortHolder.h"
+#include "port/TtyModemPort.h"
+#include "port/UucpLock.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "support/RecordingBoxes.h"
 #include "support/RecordingView.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -25,8 +29,11 @@
 #include <QTimer>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,6 +60,9 @@ struct Pty
         char name[256] = {};
         if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
             path = QString::fromLocal8Bit(name);
+        // The peers a test starts must not hold the device too.
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
         // Raw, so what the port writes arrives unchanged.
         termios t{};
         ::tcgetattr(slave, &t);
@@ -117,7 +127,7 @@ int codeOf(const std::function<void()>& operation)
 }
 
 // Reads what the port has until `text` came, for up to a second.
-QString readUntil(QtModemPort& port, const QString& text)
+QString readUntil(ModemPort& port, const QString& text)
 {
     QString got;
     QElapsedTimer timer;
@@ -131,7 +141,7 @@ QString readUntil(QtModemPort& port, const QString& text)
 
 } // namespace
 
-class TestQtModemPort : public QObject
+class TestTtyModemPort : public QObject
 {
     Q_OBJECT
 
@@ -147,6 +157,8 @@ private slots:
     void operationsOnClosedPort();
     void badLineSettings_data();
     void badLineSettings();
+    void lineSettingsReachTheDevice_data();
+    void lineSettingsReachTheDevice();
     void deviceGoneMidCall();
     void timersTickIntoTheirHandler();
     void wholeCallOnPty();
@@ -154,13 +166,20 @@ private slots:
     void openFailureNamesTheDevice();
     void deadDeviceDoesNotWakeTheLoop();
     void deviceGoneDuringAWait();
+    void liveLockIsHonouredBeforeOpening();
+    void flockKeepsTwoPortsApart();
+    void staleLockOfAnotherUser_data();
+    void staleLockOfAnotherUser();
+    void twoOpenersNeverShareThePort();
+    void deniedDeviceSaysWhoMayOpenIt_data();
+    void deniedDeviceSaysWhoMayOpenIt();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SettingsStore> m_store;
 };
 
-void TestQtModemPort::init()
+void TestTtyModemPort::init()
 {
     // Port details stay off standard error: the tests read them from the
     // box and the result.
@@ -169,7 +188,7 @@ void TestQtModemPort::init()
     m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Pirouna.conf")));
 }
 
-void TestQtModemPort::devicePaths_data()
+void TestTtyModemPort::devicePaths_data()
 {
     QTest::addColumn<int>("com");
     QTest::addColumn<QString>("stored"); // null: no key
@@ -183,7 +202,7 @@ void TestQtModemPort::devicePaths_data()
     // clang-format on
 }
 
-void TestQtModemPort::devicePaths()
+void TestTtyModemPort::devicePaths()
 {
     QFETCH(int, com);
     QFETCH(QString, stored);
@@ -194,12 +213,12 @@ void TestQtModemPort::devicePaths()
     QCOMPARE(portDevicePath(*m_store, com), device);
 }
 
-void TestQtModemPort::talksOnTheLine()
+void TestTtyModemPort::talksOnTheLine()
 {
     Pty pty;
     QVERIFY(!pty.path.isEmpty());
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
-    QtModemPort port(devicesOf(*m_store));
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.setSettings(QStringLiteral("2400,N,8,1"));
     port.open();
@@ -224,11 +243,11 @@ void TestQtModemPort::talksOnTheLine()
     port.close(); // closing again does nothing
 }
 
-void TestQtModemPort::discardsWaitingInput()
+void TestTtyModemPort::discardsWaitingInput()
 {
     Pty pty;
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
-    QtModemPort port(devicesOf(*m_store));
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.setSettings(QStringLiteral("2400,N,8,1"));
     port.open();
@@ -242,7 +261,7 @@ void TestQtModemPort::discardsWaitingInput()
     QCOMPARE(readUntil(port, QStringLiteral("fresh\r")), QStringLiteral("fresh\r"));
 }
 
-void TestQtModemPort::noSuchDevice_data()
+void TestTtyModemPort::noSuchDevice_data()
 {
     QTest::addColumn<int>("com");
     QTest::addColumn<QString>("device");
@@ -252,14 +271,14 @@ void TestQtModemPort::noSuchDevice_data()
     QTest::newRow("negative") << -3 << "";
 }
 
-void TestQtModemPort::noSuchDevice()
+void TestTtyModemPort::noSuchDevice()
 {
     QFETCH(int, com);
     QFETCH(QString, device);
     if (!device.isEmpty())
         m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM%1").arg(com),
                               device);
-    QtModemPort port(devicesOf(*m_store));
+    TtyModemPort port(devicesOf(*m_store));
     QCOMPARE(codeOf([&] {
                  port.setCommPort(static_cast<qint16>(com));
                  port.setSettings(QStringLiteral("2400,N,8,1"));
@@ -269,17 +288,17 @@ void TestQtModemPort::noSuchDevice()
     QVERIFY(!port.isOpen());
 }
 
-void TestQtModemPort::deviceInUse()
+void TestTtyModemPort::deviceInUse()
 {
     Pty pty;
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
-    QtModemPort first(devicesOf(*m_store));
+    TtyModemPort first(devicesOf(*m_store));
     first.setCommPort(1);
     first.open();
     QCOMPARE(codeOf([&] { first.open(); }), kPortInUse);
 
     // Another holder of the device: its lock file or its exclusive use.
-    QtModemPort second(devicesOf(*m_store));
+    TtyModemPort second(devicesOf(*m_store));
     second.setCommPort(1);
     QCOMPARE(codeOf([&] { second.open(); }), kPortInUse);
     QVERIFY(!second.isOpen());
@@ -290,16 +309,16 @@ void TestQtModemPort::deviceInUse()
     QVERIFY(second.isOpen());
 }
 
-void TestQtModemPort::operationsOnClosedPort()
+void TestTtyModemPort::operationsOnClosedPort()
 {
-    QtModemPort port(devicesOf(*m_store));
+    TtyModemPort port(devicesOf(*m_store));
     QCOMPARE(codeOf([&] { port.write(QStringLiteral("AT\r")); }), kPortNotOpen);
     QCOMPARE(codeOf([&] { port.readAll(); }), kPortNotOpen);
     QCOMPARE(codeOf([&] { port.discardInput(); }), kPortNotOpen);
     QCOMPARE(codeOf([&] { port.open(); }), kPortInvalid); // no port chosen
 }
 
-void TestQtModemPort::badLineSettings_data()
+void TestTtyModemPort::badLineSettings_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::newRow("three parts") << "2400,N,8";
@@ -309,18 +328,66 @@ void TestQtModemPort::badLineSettings_data()
     QTest::newRow("speed") << "fast,N,8,1";
 }
 
-void TestQtModemPort::badLineSettings()
+void TestTtyModemPort::badLineSettings()
 {
     QFETCH(QString, settings);
-    QtModemPort port(devicesOf(*m_store));
+    TtyModemPort port(devicesOf(*m_store));
     QCOMPARE(codeOf([&] { port.setSettings(settings); }), kPortBadSettings);
 }
 
-void TestQtModemPort::deviceGoneMidCall()
+void TestTtyModemPort::lineSettingsReachTheDevice_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("flags"); // PARODD, CMSPAR and CSTOPB as set
+
+    // clang-format off
+    QTest::newRow("the call's own") << "2400,N,8,1"   << int(B2400)   << 0;
+    QTest::newRow("odd, 2 stop")    << "9600,O,7,2"   << int(B9600)   << int(PARODD | CSTOPB);
+    QTest::newRow("mark")           << "300,M,7,1"    << int(B300)    << int(PARODD | CMSPAR);
+    QTest::newRow("fast")           << "115200,N,8,1" << int(B115200) << 0;
+    // clang-format on
+}
+
+void TestTtyModemPort::lineSettingsReachTheDevice()
+{
+    // Set before the opening and again on the open port: both reach the
+    // device, always raw, without flow control and with the hang-up on close.
+    // A pseudo-terminal keeps 8 data bits and no parity whatever is set.
+    QFETCH(QString, settings);
+    QFETCH(int, speed);
+    QFETCH(int, flags);
+    Pty pty;
+    m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty.path);
+    TtyModemPort port(devicesOf(*m_store));
+    port.setCommPort(1);
+    const tcflag_t shape = PARODD | CMSPAR | CSTOPB;
+    for (bool open : {false, true}) {
+        if (open) {
+            port.setSettings(QStringLiteral("2400,N,8,1"));
+            port.open();
+        }
+        port.setSettings(settings);
+        if (!open)
+            port.open();
+        termios t{};
+        QCOMPARE(::tcgetattr(pty.slave, &t), 0);
+        QCOMPARE(int(::cfgetospeed(&t)), speed);
+        QCOMPARE(int(::cfgetispeed(&t)), speed);
+        QCOMPARE(int(t.c_cflag & shape), flags);
+        QCOMPARE(t.c_cflag & (CLOCAL | CREAD | HUPCL | CRTSCTS), tcflag_t(CLOCAL | CREAD | HUPCL));
+        QCOMPARE(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), tcflag_t(0));
+        QCOMPARE(t.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+        QCOMPARE(t.c_oflag & OPOST, tcflag_t(0));
+        port.close();
+    }
+}
+
+void TestTtyModemPort::deviceGoneMidCall()
 {
     auto pty = std::make_unique<Pty>();
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty->path);
-    QtModemPort port(devicesOf(*m_store));
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.open();
     port.write(QStringLiteral("AT\r"));
@@ -342,7 +409,7 @@ void TestQtModemPort::deviceGoneMidCall()
     QVERIFY(!port.isOpen());
 }
 
-void TestQtModemPort::timersTickIntoTheirHandler()
+void TestTtyModemPort::timersTickIntoTheirHandler()
 {
     QtCallTimers timers;
     QtEventPump pump;
@@ -371,7 +438,7 @@ struct RealCall
 {
     QString logPath;
     SharedState state;
-    QtModemPort port;
+    TtyModemPort port;
     QtCallTimers timers;
     QtEventPump pump;
     SystemClock clock;
@@ -395,7 +462,7 @@ struct RealCall
 
 } // namespace
 
-void TestQtModemPort::wholeCallOnPty()
+void TestTtyModemPort::wholeCallOnPty()
 {
     // The real port, timers and yield with a modem on the pseudo-terminal's
     // other side that answers every line "OK", served from the same event
@@ -426,7 +493,7 @@ void TestQtModemPort::wholeCallOnPty()
     QVERIFY(QFile::exists(real.logPath));
 }
 
-void TestQtModemPort::openFailureNamesTheDevice_data()
+void TestTtyModemPort::openFailureNamesTheDevice_data()
 {
     QTest::addColumn<QString>("device"); // "@" stands for a regular file of the test's own
     QTest::addColumn<int>("code");
@@ -437,7 +504,7 @@ void TestQtModemPort::openFailureNamesTheDevice_data()
     QTest::newRow("not a terminal") << "@" << kPortOpenFailed << 0;
 }
 
-void TestQtModemPort::openFailureNamesTheDevice()
+void TestTtyModemPort::openFailureNamesTheDevice()
 {
     // The port's error carries the device and the system's reason; the
     // call's box and result show them as one line under its own text.
@@ -451,7 +518,7 @@ void TestQtModemPort::openFailureNamesTheDevice()
     device.replace(u'@', file);
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), device);
 
-    QtModemPort port(devicesOf(*m_store));
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.setSettings(QStringLiteral("2400,N,8,1"));
     QString line;
@@ -502,13 +569,13 @@ double cpuSeconds()
 
 } // namespace
 
-void TestQtModemPort::deadDeviceDoesNotWakeTheLoop()
+void TestTtyModemPort::deadDeviceDoesNotWakeTheLoop()
 {
     // A hung-up descriptor stays readable for good; the port must not let
     // Qt wake the event loop for it again and again.
     auto pty = std::make_unique<Pty>();
     m_store->WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM1"), pty->path);
-    QtModemPort port(devicesOf(*m_store));
+    TtyModemPort port(devicesOf(*m_store));
     port.setCommPort(1);
     port.open();
     pty.reset();
@@ -530,7 +597,7 @@ void TestQtModemPort::deadDeviceDoesNotWakeTheLoop()
     QVERIFY(!port.isOpen());
 }
 
-void TestQtModemPort::deviceGoneDuringAWait()
+void TestTtyModemPort::deviceGoneDuringAWait()
 {
     // The modem answers the centre's dial and then goes away while the call
     // waits 30 s (wait 1): the call ends at once, without spinning.
@@ -579,5 +646,298 @@ void TestQtModemPort::deviceGoneDuringAWait()
     QVERIFY(!QFile::exists(real.logPath));
 }
 
-QTEST_GUILESS_MAIN(TestQtModemPort)
-#include "tst_qt_modem_port.moc"
+namespace {
+
+constexpr uint kNobody = 65534;
+constexpr uint kLockOwner = 4321; // a user of no account, who left a lock file
+
+// A folder for lock files that every user may write and only a file's
+// owner may remove from, as /run/lock is.
+struct StickyLockFolder
+{
+    QTemporaryDir dir;
+    QString path;
+
+    StickyLockFolder()
+    {
+        // Other users must reach the folder through the test's own.
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        path = dir.filePath(QStringLiteral("lock"));
+        QDir().mkdir(path);
+        ::chmod(QFile::encodeName(path).constData(), 01777);
+    }
+    QString lockFor(const QString& device) const
+    {
+        return path + u'/' + UucpLock::fileNameFor(device);
+    }
+};
+
+// setpriv's arguments that run a command as another user, without groups.
+QStringList asUser(uint uid, const QStringList& command)
+{
+    return QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                       QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+           command;
+}
+
+// The lock file a program of that user left when it died: it names the
+// process that wrote it, in the classic UUCP form.
+bool leaveStaleLock(const QString& path, uint uid)
+{
+    QProcess writer;
+    writer.start(
+        QStringLiteral("setpriv"),
+        asUser(uid, {QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("printf '%10d\\n' $$ > \"$1\""), QStringLiteral("sh"), path}));
+    return writer.waitForFinished(5000) && writer.exitStatus() == QProcess::NormalExit &&
+           writer.exitCode() == 0;
+}
+
+// port_peer: the port opened by another process, as root or as another
+// user, and held until it is stopped.
+struct Peer
+{
+    QProcess process;
+    QString said;
+
+    bool start(uint uid, const QString& device, const QString& lockFolder)
+    {
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/port_peer");
+        const QStringList command{program, device, lockFolder};
+        if (uid == 0)
+            process.start(program, command.mid(1));
+        else
+            process.start(QStringLiteral("setpriv"), asUser(uid, command));
+        while (!process.canReadLine() && process.waitForReadyRead(5000)) {
+        }
+        said = QString::fromUtf8(process.readLine()).trimmed();
+        return !said.isEmpty();
+    }
+    // setpriv starts the peer in its own place: the PID is the peer's.
+    qint64 pid() const { return process.processId(); }
+    void stop()
+    {
+        process.closeWriteChannel();
+        process.waitForFinished(5000);
+    }
+    ~Peer()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            stop();
+            process.kill();
+            process.waitForFinished(1000);
+        }
+    }
+};
+
+QString ownProgram()
+{
+    return PortHolder::programOf(QCoreApplication::applicationPid());
+}
+
+} // namespace
+
+void TestTtyModemPort::liveLockIsHonouredBeforeOpening()
+{
+    // A lock of a live program: the device is not even opened, since
+    // opening and closing it would drop DTR under that program's call.
+    Pty pty;
+    QTemporaryDir folder;
+    const QString lock = folder.filePath(UucpLock::fileNameFor(pty.path));
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    QFile file(lock);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(holder.processId()).rightJustified(10) + '\n');
+    file.close();
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(pty.path).constData(), IN_OPEN) >= 0);
+    const auto opened = [watch] {
+        char events[4096];
+        return ::read(watch, events, sizeof events) > 0;
+    };
+
+    TtyModemPort port([&](qint16) { return pty.path; });
+    port.setLockFolders({folder.path()});
+    port.setCommPort(1);
+    try {
+        port.open();
+        QFAIL("the port opened");
+    } catch (const PortError& error) {
+        QCOMPARE(error.code(), kPortInUse);
+        QCOMPARE(error.detailLine(),
+                 QStringLiteral("%1: in use by process %2 (sleep), locked in %3")
+                     .arg(pty.path)
+                     .arg(holder.processId())
+                     .arg(lock));
+    }
+    QVERIFY(!opened());
+    QCOMPARE(UucpLock::read(lock)->pid, holder.processId());
+
+    // Once it has died, its lock is stale: removed, and ours written.
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    port.open();
+    QVERIFY(opened());
+    QCOMPARE(port.passedOverLocks().size(), 1);
+    QVERIFY(port.passedOverLocks().first().removed);
+    QCOMPARE(port.ownLockFile(), lock);
+    const std::optional<UucpLockInfo> ours = UucpLock::read(lock);
+    QCOMPARE(ours->pid, QCoreApplication::applicationPid());
+    QCOMPARE(ours->program, ownProgram());
+    port.close();
+    QVERIFY(!QFile::exists(lock));
+    ::close(watch);
+}
+
+void TestTtyModemPort::flockKeepsTwoPortsApart()
+{
+    // Lock files in two folders do not see each other: the flock on the
+    // device keeps the second out, even for root, and names the holder.
+    Pty pty;
+    QTemporaryDir firstFolder;
+    QTemporaryDir secondFolder;
+    const auto device = [&](qint16) { return pty.path; };
+    TtyModemPort first(device);
+    first.setLockFolders({firstFolder.path()});
+    first.setCommPort(1);
+    first.open();
+
+    TtyModemPort second(device);
+    second.setLockFolders({secondFolder.path()});
+    second.setCommPort(1);
+    try {
+        second.open();
+        QFAIL("two ports share the device");
+    } catch (const PortError& error) {
+        QCOMPARE(error.code(), kPortInUse);
+        QCOMPARE(error.reason(), QStringLiteral("in use by process %1 (%2)")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(ownProgram()));
+    }
+    QVERIFY(!second.isOpen());
+    // The lock file it wrote before it tried went again.
+    QVERIFY(QDir(secondFolder.path()).isEmpty());
+
+    first.write(QStringLiteral("AT\r"));
+    QCOMPARE(pty.readFromPort(3), QByteArray("AT\r"));
+    first.close();
+    second.open();
+    QVERIFY(second.isOpen());
+}
+
+void TestTtyModemPort::staleLockOfAnotherUser_data()
+{
+    QTest::addColumn<uint>("opener");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("root, who may remove it") << 0u << true;
+    QTest::newRow("another user, who may not") << kNobody << false;
+}
+
+void TestTtyModemPort::staleLockOfAnotherUser()
+{
+    // A program of another user died and left its lock file in the sticky
+    // lock folder: nobody but that user (and root) may remove it. The
+    // port opens all the same; the lock goes where it may and stays
+    // where it may not, and then ours cannot be written.
+    if (::geteuid() != 0)
+        QSKIP("needs root to leave another user's lock file");
+    QFETCH(uint, opener);
+    QFETCH(bool, removed);
+    Pty pty;
+    QVERIFY(::fchmod(pty.slave, 0666) == 0);
+    StickyLockFolder folder;
+    const QString lock = folder.lockFor(pty.path);
+    QVERIFY(leaveStaleLock(lock, kLockOwner));
+    const std::optional<UucpLockInfo> stale = UucpLock::read(lock);
+    QVERIFY(stale && stale->pid > 0 && !stale->alive);
+    QCOMPARE(stale->owner, kLockOwner);
+
+    Peer peer;
+    QVERIFY(peer.start(opener, pty.path, folder.path));
+    if (removed) {
+        QCOMPARE(peer.said, QStringLiteral("opened own=%1 passed=%1:1").arg(lock));
+        QCOMPARE(UucpLock::read(lock)->pid, peer.pid());
+    } else {
+        QCOMPARE(peer.said, QStringLiteral("opened own=- passed=%1:0").arg(lock));
+        QCOMPARE(UucpLock::read(lock)->pid, stale->pid);
+    }
+    peer.stop();
+    QCOMPARE(QFile::exists(lock), !removed);
+}
+
+void TestTtyModemPort::twoOpenersNeverShareThePort()
+{
+    // With a stale lock nobody can remove, no lock file tells senders
+    // apart: the flock on the device still does, across processes and
+    // users, and root removing the stale lock changes nothing.
+    if (::geteuid() != 0)
+        QSKIP("needs root to leave another user's lock file");
+    Pty pty;
+    QVERIFY(::fchmod(pty.slave, 0666) == 0);
+    StickyLockFolder folder;
+    const QString lock = folder.lockFor(pty.path);
+    QVERIFY(leaveStaleLock(lock, kLockOwner));
+
+    Peer first;
+    QVERIFY(first.start(kNobody, pty.path, folder.path));
+    QVERIFY2(first.said.startsWith(QStringLiteral("opened own=- ")), qPrintable(first.said));
+    const QString busy =
+        QStringLiteral("failed 8005 in use by process %1 (port_peer)").arg(first.pid());
+    Peer second;
+    QVERIFY(second.start(kNobody, pty.path, folder.path));
+    QCOMPARE(second.said, busy);
+
+    TtyModemPort root([&](qint16) { return pty.path; });
+    root.setLockFolders({folder.path});
+    root.setCommPort(1);
+    QCOMPARE(codeOf([&] { root.open(); }), kPortInUse);
+    QVERIFY(!root.isOpen());
+    // It removed the stale lock, wrote its own and took it away again.
+    QVERIFY(!QFile::exists(lock));
+
+    first.stop();
+    Peer third;
+    QVERIFY(third.start(kNobody, pty.path, folder.path));
+    QCOMPARE(third.said, QStringLiteral("opened own=%1").arg(lock));
+}
+
+void TestTtyModemPort::deniedDeviceSaysWhoMayOpenIt_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<QString>("hint");
+
+    // clang-format off
+    QTest::newRow("the group may") << 0660u << "members of group dialout may open it: usermod -aG dialout nobody, then log in again";
+    QTest::newRow("only the owner may") << 0600u << "only its owner root may open it (mode 0600)";
+    // clang-format on
+}
+
+void TestTtyModemPort::deniedDeviceSaysWhoMayOpenIt()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run the port as another user");
+    QFETCH(uint, mode);
+    QFETCH(QString, hint);
+    const group* dialout = ::getgrnam("dialout");
+    if (!dialout)
+        QSKIP("no group dialout on this system");
+    Pty pty;
+    QVERIFY(::fchown(pty.slave, 0, dialout->gr_gid) == 0);
+    QVERIFY(::fchmod(pty.slave, mode) == 0);
+    StickyLockFolder folder;
+
+    Peer peer;
+    QVERIFY(peer.start(kNobody, pty.path, folder.path));
+    QCOMPARE(peer.said, QStringLiteral("failed 8101 %1 | %2").arg(qt_error_string(EACCES), hint));
+    // Its lock file went with the failure.
+    QVERIFY(!QFile::exists(folder.lockFor(pty.path)));
+}
+
+QTEST_GUILESS_MAIN(TestTtyModemPort)
+#include "tst_tty_modem_port.moc"
