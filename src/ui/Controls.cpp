@@ -2,8 +2,10 @@
 #include "ui/Controls.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 
 namespace kelvaro {
@@ -19,7 +21,22 @@ QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& captio
 {
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(name);
+    frame->setAccessibleName(caption.trimmed());
     return frame;
+}
+
+void nameEditableField(QComboBox* field, const QString& name)
+{
+    field->setAccessibleName(name);
+    if (QLineEdit* text = field->lineEdit())
+        text->setAccessibleName(name);
+}
+
+void showFocusFrameFromTheStart(QWidget* window)
+{
+    // Styles draw the frame only in a window that has seen the keyboard
+    // move the focus; Qt never clears the mark again.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void setTextColour(QLabel* label, const QColor& colour)

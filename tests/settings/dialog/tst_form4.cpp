@@ -9,6 +9,7 @@
 #include "ui/Beep.h"
 #include "ui/GothicFonts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -120,6 +121,8 @@ private slots:
     void loadNeverAsks();
     void lineKindResetsWaitTimes_data();
     void lineKindResetsWaitTimes();
+    void lineKindBrowsedWithTheKeyboard_data();
+    void lineKindBrowsedWithTheKeyboard();
     void isdnEnabledOnlyOnToneLine();
     void keyFilters_data();
     void keyFilters();
@@ -138,6 +141,8 @@ private slots:
     void fixedTextsAndPlaces_data();
     void fixedTextsAndPlaces();
     void enterPressesFocusedButtonAndBackWritesNothing();
+    void escapeIsTheBackButton_data();
+    void escapeIsTheBackButton();
 };
 
 void TestForm4::emptyStoreWritesAndShowsFirstRunValues()
@@ -303,6 +308,89 @@ void TestForm4::lineKindResetsWaitTimes()
     QCOMPARE(storedWaitTimes(), waits);
 }
 
+void TestForm4::lineKindBrowsedWithTheKeyboard_data()
+{
+    QTest::addColumn<QList<int>>("browse"); // keys on the closed list
+    QTest::addColumn<QString>("settle");    // how the user settles
+    QTest::addColumn<int>("askedFor");      // the line kind asked about, -1 for none
+
+    const QList<int> none;
+    const int down = Qt::Key_Down;
+    // clang-format off
+    QTest::newRow("three down, Tab")        << QList<int>{down, down, down} << "Tab"         << 3;
+    QTest::newRow("down, Enter")            << QList<int>{down}             << "Enter"       << 1;
+    QTest::newRow("two down, Shift+Tab")    << QList<int>{down, down}       << "Backtab"     << 2;
+    QTest::newRow("End, list closed")       << QList<int>{int(Qt::Key_End)} << "list closed" << 5;
+    QTest::newRow("down and up again, Tab") << QList<int>{down, int(Qt::Key_Up)} << "Tab"   << -1;
+    // Picked from the open list: asked at once, for the item picked.
+    QTest::newRow("down, then a click")     << QList<int>{down}             << "click 4"     << 4;
+    QTest::newRow("a click")                << none                         << "click 2"     << 2;
+    // clang-format on
+}
+
+void TestForm4::lineKindBrowsedWithTheKeyboard()
+{
+    QFETCH(QList<int>, browse);
+    QFETCH(QString, settle);
+    QFETCH(int, askedFor);
+    Fixture f;
+    const QStringList typed{"30", "9", "8", "7", "6"};
+    for (int n = 1; n <= 5; ++n)
+        f.store.WriteSetting("WaitTime", QStringLiteral("Value%1").arg(n), typed[n - 1]);
+    f.open();
+    QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+    QComboBox* list = f.combo("DialKind");
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+
+    // Every item browsed to is written at once, without a question.
+    for (int key : browse) {
+        QTest::keyClick(list, Qt::Key(key));
+        const int k = list->currentIndex();
+        QCOMPARE(stored("DialKind", "Value"), QString::number(k));
+        QCOMPARE(stored("DialKind", "Name"), list->itemText(k));
+        QCOMPARE(f.isdn()->isEnabled(), k == 0);
+        QVERIFY(f.boxes.shown().isEmpty());
+    }
+
+    f.boxes.queueAnswer(kAnswerYes);
+    if (settle == QLatin1String("Tab") || settle == QLatin1String("Backtab")) {
+        QTest::keyClick(list, settle == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Backtab);
+        QVERIFY(!list->hasFocus());
+    } else if (settle == QLatin1String("Enter")) {
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(f.dialog->isVisible());
+    } else if (settle == QLatin1String("list closed")) {
+        QTest::keyClick(list, Qt::Key_F4);
+        QTRY_VERIFY(list->view()->isVisible());
+        QTest::keyClick(list->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!list->view()->isVisible());
+    } else {
+        const int item = settle.section(u' ', 1).toInt();
+        list->showPopup();
+        QTRY_VERIFY(list->view()->isVisible());
+        const QRect rect = list->view()->visualRect(list->model()->index(item, 0));
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(list->currentIndex(), item);
+    }
+    // Settling after the list closed runs once the event loop has turned.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    const QStringList defaults = askedFor <= 1 ? QStringList{"15", "5", "4", "3", "3"}
+                                               : QStringList{"20", "10", "6", "5", "5"};
+    if (askedFor < 0) {
+        QVERIFY(f.boxes.shown().isEmpty());
+        QCOMPARE(storedWaitTimes(), typed);
+        return;
+    }
+    QCOMPARE(list->currentIndex(), askedFor);
+    QCOMPARE(f.boxes.shown().size(), 2); // the question and its 完了, once
+    QCOMPARE(f.boxes.shown().first().title, list->itemText(askedFor));
+    QCOMPARE(f.boxes.shown().first().text, kResetQuestion);
+    QCOMPARE(storedWaitTimes(), defaults);
+}
+
 void TestForm4::isdnEnabledOnlyOnToneLine()
 {
     Fixture f;
@@ -349,7 +437,6 @@ void TestForm4::keyFilters_data()
     QTest::newRow("prefix minus")      << prefix     << "0"   << int(Qt::Key_Minus)      << "0"    << true;
     QTest::newRow("prefix space")      << prefix     << "0"   << int(Qt::Key_Space)      << "0"    << true;
     QTest::newRow("prefix return")     << prefix     << "0"   << int(Qt::Key_Return)     << "0"    << true;
-    QTest::newRow("prefix escape")     << prefix     << "0"   << int(Qt::Key_Escape)     << "0"    << true;
     // Keys that type nothing are not the filter's business.
     QTest::newRow("prefix delete")     << prefix     << "0"   << int(Qt::Key_Delete)     << "0"    << false;
 
@@ -367,7 +454,6 @@ void TestForm4::keyFilters_data()
     // The commands have no filter.
     QTest::newRow("command letter")    << "AddAT[0]" << "X"   << int(Qt::Key_A)          << "Xa"   << false;
     QTest::newRow("command return")    << "AddAT[0]" << "X"   << int(Qt::Key_Return)     << "X"    << false;
-    QTest::newRow("command escape")    << "AddAT[1]" << "X"   << int(Qt::Key_Escape)     << "X"    << false;
     QTest::newRow("command full stop") << "AddAT[1]" << "S7=" << int(Qt::Key_Period)     << "S7=." << false;
     // clang-format on
 }
@@ -391,7 +477,7 @@ void TestForm4::keyFilters()
 
     QCOMPARE(box->text(), after);
     QCOMPARE(f.beeps, beeps ? 1 : 0);
-    QVERIFY(f.dialog->isVisible()); // neither Return nor Esc closes it
+    QVERIFY(f.dialog->isVisible()); // Return does not close it
 }
 
 void TestForm4::textWithoutAKeyPress_data()
@@ -788,6 +874,41 @@ void TestForm4::enterPressesFocusedButtonAndBackWritesNothing()
     back->setFocus();
     QTest::keyClick(back, Qt::Key_Return);
     QVERIFY(!f.dialog->isVisible());
+    QFile file(test::storeFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+void TestForm4::escapeIsTheBackButton_data()
+{
+    QTest::addColumn<QString>("focused");
+    // The filtered boxes too: Esc is no typed character for them.
+    for (const char* name : {"PortNumber", "DialKind", "OutSideCall", "ISDN", "AddAT[0]",
+                             "Command2[0]", "Section[2]", "PortDevice", "Command1"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestForm4::escapeIsTheBackButton()
+{
+    QFETCH(QString, focused);
+    Fixture f;
+    f.open();
+    QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+    auto* control = f.control<QWidget>(focused.toLatin1().constData());
+    control->setFocus();
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target && (target == control || target->parentWidget() == control));
+    const QByteArray before = [] {
+        QFile file(test::storeFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    f.beeps = 0;
+
+    QTest::keyClick(target, Qt::Key_Escape);
+
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.beeps, 0);
+    QVERIFY(f.boxes.shown().isEmpty());
     QFile file(test::storeFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
