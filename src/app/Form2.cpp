@@ -9,6 +9,7 @@
 #include "port/TtyModemPort.h"
 #include "settings/PortDevice.h"
 #include "state/SharedState.h"
+#include "ui/AnnouncedLabel.h"
 #include "ui/AppIcon.h"
 #include "ui/Controls.h"
 #include "ui/GothicFonts.h"
@@ -60,8 +61,8 @@ Form2::Form2(SharedState& state, SettingsStore& store, CallRecordSink& records, 
     registerGothicFonts();
     setFixedSize(twipsToPixels(kClientWidth, this), twipsToPixels(kClientHeight, this));
 
-    m_statusLabel =
-        makeLabel(this, QStringLiteral("StatusLabel"), QStringLiteral("処理を選択してください．"));
+    m_statusLabel = new AnnouncedLabel(QStringLiteral("処理を選択してください．"), this);
+    m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
     placeInTwips(m_statusLabel, 120, 120, 4575, 255);
     const auto button = [this](const QString& name, const QString& caption, int left) {
         auto* result = new QPushButton(caption, this);
@@ -72,6 +73,11 @@ Form2::Form2(SharedState& state, SettingsStore& store, CallRecordSink& records, 
     m_command1 = button(QStringLiteral("Command1"), QStringLiteral("ダイアル開始(&S)"), 120);
     m_command2 = button(QStringLiteral("Command2"), QStringLiteral("中断(&C)"), 1680);
     m_command3 = button(QStringLiteral("Command3"), QStringLiteral("戻る(&B)"), 3240);
+    // Enter presses the focused button, as Space does (Qt leaves that to
+    // buttons in a dialog).
+    for (QPushButton* b : {m_command1, m_command2, m_command3})
+        b->setAutoDefault(true);
+    showFocusFrameFromTheStart(this);
 
     using Panel = StatusBar::Panel;
     using Style = StatusBar::PanelStyle;
@@ -128,6 +134,9 @@ void Form2::Command1_Click()
     m_command1->setEnabled(false);
     m_command2->setEnabled(true);
     m_command3->setEnabled(false);
+    // Disabling the focused start button moved the focus on; the abort
+    // button is the one left to press.
+    m_command2->setFocus(Qt::OtherFocusReason);
     m_callRunning = true;
     // Returns when the call is over; the window is then closed, and it is
     // deleted only once this click handler has returned.
@@ -172,7 +181,7 @@ void Form2::closeEvent(QCloseEvent* event)
 
 void Form2::setStatusText(const QString& text)
 {
-    m_statusLabel->setText(text);
+    m_statusLabel->announce(text);
 }
 
 void Form2::setPanelText(int panel, const QString& text)

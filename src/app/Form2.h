@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
 class QPushButton;
 
 namespace kelvaro {
 
+class AnnouncedLabel;
 class Boxes;
 class CallRecordSink;
 class CallTimers;
@@ -70,7 +70,7 @@ private:
     SharedState& m_state;
     std::function<void()> m_showMain;
 
-    QLabel* m_statusLabel = nullptr;
+    AnnouncedLabel* m_statusLabel = nullptr;
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command2 = nullptr;
     QPushButton* m_command3 = nullptr;
