@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,11 +33,29 @@ void nameEditableField(QComboBox* field, const QString& name)
         text->setAccessibleName(name);
 }
 
+namespace {
+
+// Styles draw the frame only in a window marked as having seen the keyboard
+// move the focus, and Qt clears that mark each time the window is shown.
+class FocusFrameFromTheStart : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent())
+            static_cast<QWidget*>(watched)->setAttribute(Qt::WA_KeyboardFocusChange);
+        return false;
+    }
+};
+
+} // namespace
+
 void showFocusFrameFromTheStart(QWidget* window)
 {
-    // Styles draw the frame only in a window that has seen the keyboard
-    // move the focus; Qt never clears the mark again.
-    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    window->installEventFilter(new FocusFrameFromTheStart(window));
 }
 
 void setTextColour(QLabel* label, const QColor& colour)
