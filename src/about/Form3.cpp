@@ -11,6 +11,7 @@
 #include "ui/Controls.h"
 #include "ui/FrameLook.h"
 #include "ui/GothicFonts.h"
+#include "ui/TitleBar.h"
 #include "ui/Twips.h"
 
 #ifdef Q_OS_WIN
@@ -57,6 +58,7 @@ Form3::Form3(SharedState& state, Boxes& boxes, QWidget* parent)
 {
     createControls();
     applyFrameLook(this);
+    TitleBar::decorate(this, TitleBar::Close);
     Form_Load();
 }
 
@@ -65,6 +67,7 @@ Form3::Form3(SharedState& state, Boxes& boxes, SystemInfoStarter& sysInfo, QWidg
 {
     createControls();
     applyFrameLook(this);
+    TitleBar::decorate(this, TitleBar::Close);
     Form_Load();
 }
 

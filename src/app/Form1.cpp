@@ -21,6 +21,7 @@
 #include "ui/GothicFonts.h"
 #include "ui/KeyPressFilter.h"
 #include "ui/StatusBar.h"
+#include "ui/TitleBar.h"
 #include "ui/Twips.h"
 
 #include <QComboBox>
@@ -77,6 +78,7 @@ Form1::Form1(SharedState& state, SettingsStore& store, Boxes& boxes, Openers ope
     // After the controls exist, or they lose the fonts set on them.
     applyFrameLook(this);
     arrangeTabOrder();
+    TitleBar::decorate(this, TitleBar::Minimise | TitleBar::Close);
     Form_Load();
 }
 

@@ -14,6 +14,7 @@
 #include "ui/Controls.h"
 #include "ui/GothicFonts.h"
 #include "ui/StatusBar.h"
+#include "ui/TitleBar.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
@@ -103,6 +104,7 @@ Form2::Form2(SharedState& state, SettingsStore& store, CallRecordSink& records, 
     connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
     connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
 
+    TitleBar::decorate(this, TitleBar::Close);
     Form_Load();
 }
 

@@ -15,6 +15,7 @@
 #include "ui/FrameLook.h"
 #include "ui/GothicFonts.h"
 #include "ui/KeyPressFilter.h"
+#include "ui/TitleBar.h"
 #include "ui/Twips.h"
 
 #include <QCheckBox>
@@ -80,6 +81,7 @@ Form4::Form4(SharedState& state, SettingsStore& store, Boxes& boxes, QWidget* pa
     applyFrameLook(this);
     arrangeTabOrder();
     showFocusFrameFromTheStart(this);
+    TitleBar::decorate(this, TitleBar::Close);
     Form_Load();
 }
 
