@@ -12,3 +12,8 @@ tools/install-deps.sh --test
 # The package step installs what packaging needs as the README says.
 apt-get install -y --no-install-recommends --no-remove \
     clang-format lintian desktop-file-utils appstream mandoc groff-base strace
+# The Wayland step (a headless compositor and Qt's Wayland plugin) and the
+# AT-SPI step (an X server, a session bus, the accessibility bus and the
+# screen readers' Python bindings).
+apt-get install -y --no-install-recommends --no-remove \
+    weston qt6-wayland xvfb dbus at-spi2-core python3-pyatspi
