@@ -226,13 +226,14 @@ void TestMailCommand::page()
     QCOMPARE(run.exitCode, status);
     const QString err = QString::fromUtf8(run.err);
     if (!outcome.isEmpty()) {
-        const QString record =
-            QStringLiteral("kelvaro-send: 4FkQ2x1Zq9: from=<%1>, to=%2, outcome=")
-                .arg(sender, arguments.contains(QStringLiteral("--to"))
-                                 ? QStringLiteral("ops")
-                                 : QStringLiteral("0312345678")) +
-            outcome;
+        const QString record = QStringLiteral("kelvaro-send: 4FkQ2x1Zq9: outcome=") + outcome;
+        const QString party =
+            QStringLiteral(", to=%1, from=<%2>")
+                .arg(arguments.contains(QStringLiteral("--to")) ? QStringLiteral("ops")
+                                                                : QStringLiteral("0312345678"),
+                     sender);
         QVERIFY2(err.contains(record), qPrintable(err));
+        QVERIFY2(err.contains(party), qPrintable(err));
     }
     // Nothing but the record and the reasons: no status texts.
     QVERIFY2(!err.contains(QStringLiteral("．．．")), qPrintable(err));
@@ -315,12 +316,11 @@ void TestMailCommand::recordGoesToTheMailLog()
     QCOMPARE(run.exitCode, kSent);
 
     // <mail.info>, the ident with the process id, the record.
-    const QByteArray line = logger.receive("7Hq3Lm0Xb2: from=<ops@example.org>");
+    const QByteArray line = logger.receive("7Hq3Lm0Xb2: outcome=");
     QVERIFY2(line.startsWith("<22>"), line.constData());
     QVERIFY2(line.contains(" kelvaro-send["), line.constData());
-    QVERIFY2(line.contains("]: 7Hq3Lm0Xb2: from=<ops@example.org>, to=0312345678, outcome=sent, "
-                           "connect=00:0"),
-             line.constData());
+    QVERIFY2(line.contains("]: 7Hq3Lm0Xb2: outcome=sent, connect=00:0"), line.constData());
+    QVERIFY2(line.contains(", to=0312345678, from=<ops@example.org>"), line.constData());
 }
 
 void TestMailCommand::mailReaderMissing()
