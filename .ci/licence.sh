@@ -9,5 +9,5 @@ missing=0
 while IFS= read -r -d '' file; do
     head -n 3 "$file" | grep -q 'SPDX-License-Identifier: ' ||
         { echo "licence: $file has no SPDX-License-Identifier line" >&2; missing=1; }
-done < <(git ls-files -z '*.cpp' '*.h' '*.in' '*.cmake' '*.sh' '*.1' '*CMakeLists.txt' .ci/run)
+done < <(git ls-files -z '*.cpp' '*.h' '*.in' '*.cmake' '*.sh' '*.py' '*.1' '*CMakeLists.txt' .ci/run)
 [ "$missing" -eq 0 ] && echo "licence: every source file has its SPDX line"

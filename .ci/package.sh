@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: built with Debian's compiler flags in a build folder
-# of its own, checked by lintian, installed with apt-get, its desktop entry
-# and metainfo validated where they were installed, its programs run, then
-# purged (also when a check fails) and every file it had must be gone.
+# of its own, checked by lintian, its Depends checked, installed with apt
+# into a clean Debian root (debootstrap minbase, the build machine's apt
+# sources) where its programs must start, then installed here with apt-get,
+# its desktop entry and metainfo validated where they were installed, its
+# programs run, then purged (also when a check fails) and every file it had
+# must be gone. The clean root and debootstrap, when this step installed
+# it, are removed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
+
+# What packaging needs, installed as the README says.
+tools/install-deps.sh --package
 
 # Debian's hardening and optimisation, as a package build gets them; CMake
 # reads no CPPFLAGS of its own.
@@ -29,8 +36,11 @@ lintian --fail-on error --display-info "$deb"
 echo "--- Depends"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "$depends"
+# The libraries come from dpkg-shlibdeps over every ELF file of the
+# package, programs and loadable modules alike; without it Depends would
+# hold only the fonts and translations.
 for want in 'fonts-ipafont-gothic | fonts-japanese-gothic' qt6-translations-l10n \
-    'libqt6core6 ' 'libqt6widgets6 ' 'libqt6serialport6 ' 'libc6 '; do
+    'libqt6core6 ' 'libqt6widgets6 ' 'libqt6serialport6 ' 'libgmime-3.0-0 ' 'libc6 '; do
     grep -qF -- "$want" <<<"$depends" || { echo "package: Depends lacks $want" >&2; exit 1; }
 done
 
@@ -43,18 +53,26 @@ done
 
 if dpkg-query -W -f='${Status}' kelvaro 2>/dev/null | grep -q 'install ok installed'; then
     echo "package: kelvaro is installed already; purging it first"
-    apt-get purge -y kelvaro
+    apt-get purge -y -o DPkg::Lock::Timeout=300 kelvaro
 fi
 
 listed=$(mktemp)
 home=$(mktemp -d)
+root=
+packages_added=
+installed_packages() { dpkg-query -W -f='${Status} ${Package}\n' | awk '/install ok installed/ { print $4 }' | sort; }
 purge()
 {
     local status=$?
     set +e
+    [ -z "$root" ] || rm -rf --one-file-system "$root"
+    if [ -n "$packages_added" ]; then
+        apt-get purge -y -q -o DPkg::Lock::Timeout=300 $packages_added >/dev/null ||
+            echo "package: could not remove $packages_added" >&2
+    fi
     if dpkg-query -W -f='${Status}' kelvaro 2>/dev/null | grep -q 'install ok installed'; then
         dpkg -L kelvaro > "$listed"
-        apt-get purge -y kelvaro
+        apt-get purge -y -o DPkg::Lock::Timeout=300 kelvaro
     fi
     # What the package had must be gone, but for folders other packages
     # still own.
@@ -80,7 +98,66 @@ purge()
 }
 trap purge EXIT
 
-apt-get install -y --no-install-recommends "./$deb"
+# A clean Debian root of this release, with the build machine's apt sources
+# and configuration (updates and security included), so the libraries the
+# package was built against can be had there.
+echo "--- a clean root"
+if ! command -v debootstrap >/dev/null; then
+    before=$(installed_packages)
+    apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 debootstrap \
+        >"$home/apt.log" 2>&1 || { cat "$home/apt.log"; exit 1; }
+    packages_added=$(comm -13 <(echo "$before") <(installed_packages) | tr '\n' ' ')
+fi
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mirror=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' |
+    awk -v suite="$codename" '$1 == suite { print $2; exit }')
+[ -n "$mirror" ] || { echo "package: no apt source for $codename here" >&2; exit 1; }
+root=$(mktemp -d /tmp/kelvaro-root.XXXXXX)
+started=$SECONDS
+debootstrap --variant=minbase "$codename" "$root" "$mirror" >"$home/debootstrap.log" 2>&1 ||
+    { cat "$home/debootstrap.log"; echo "package: debootstrap failed" >&2; exit 1; }
+made=$((SECONDS - started))
+rm -f "$root/etc/apt/sources.list"
+for entry in /etc/apt/sources.list /etc/apt/sources.list.d /etc/apt/apt.conf.d \
+    /etc/apt/preferences.d /etc/apt/trusted.gpg.d /etc/apt/keyrings; do
+    if [ -e "$entry" ]; then cp -a "$entry" "$root/etc/apt/"; fi
+done
+# The keyrings the sources name by path, where the root lacks them.
+for keyring in $(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    sed -n -e 's/^Signed-By: *\(\/.*\)$/\1/p' -e 's/.*signed-by=\(\/[^] ]*\).*/\1/p'); do
+    if [ -f "$keyring" ] && [ ! -e "$root$keyring" ]; then
+        install -D -m 644 "$keyring" "$root$keyring"
+    fi
+done
+cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+cp "$deb" "$root/tmp/"
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
+started=$SECONDS
+{
+    in_root apt-get update -q &&
+        in_root DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+            -o APT::Sandbox::User=root -o Dpkg::Options::=--force-unsafe-io "/tmp/${deb##*/}"
+} >"$home/apt.log" 2>&1 ||
+    { cat "$home/apt.log"; echo "package: apt could not install it in the clean root" >&2; exit 1; }
+echo "package: clean $codename root from $mirror made in $made s, the package installed in $((SECONDS - started)) s"
+for program in tonsend kelvaro-send; do
+    said=$(in_root "/usr/bin/$program" --version </dev/null) ||
+        { echo "package: /usr/bin/$program --version failed in the clean root" >&2; exit 1; }
+    [ "$said" = "$program $version" ] ||
+        { echo "package: /usr/bin/$program --version says \"$said\" in the clean root" >&2; exit 1; }
+    echo "in the clean root: $said"
+done
+# Every ELF file of the package finds its libraries there, a module that
+# only one mode loads too.
+missing=$(in_root sh -c 'for file in $(dpkg -L kelvaro); do
+    [ -f "$file" ] && ldd "$file" 2>/dev/null | sed -n "s|^[[:space:]]*\(.* => not found\)|$file: \1|p"
+done; true')
+[ -z "$missing" ] || { echo "$missing"; echo "package: libraries missing in the clean root" >&2; exit 1; }
+rm -rf --one-file-system "$root"
+root=
+
+apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "./$deb"
 dpkg -L kelvaro > "$listed"
 
 app_id=$(sed -n 's/^set(KELVARO_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
@@ -114,3 +191,12 @@ wait "$app" || true
 [ -s "$home/config/Pirouna.conf" ] ||
     { echo "package: the installed tonsend wrote no settings" >&2; exit 1; }
 echo "package: the installed tonsend stayed up and wrote its first-run settings"
+
+# The installed kelvaro-send finds its mail module where the package put it
+# (a dry run: nothing is dialled or logged).
+said=$(printf 'Subject: TEST\n\nbody\n' | XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+    /usr/bin/kelvaro-send --mail --dry-run --to 0312345678 2>&1) ||
+    { echo "package: the installed kelvaro-send --mail failed: $said" >&2; exit 1; }
+grep -qF 'outcome=sent (dry run: nothing was sent)' <<<"$said" ||
+    { echo "package: the installed kelvaro-send --mail said: $said" >&2; exit 1; }
+echo "package: the installed kelvaro-send read a mail through its module"

@@ -126,6 +126,11 @@ fi
 
 useradd --system --user-group --no-create-home --home-dir "$home" --shell /usr/sbin/nologin "$pipe_user"
 install -m 755 "$build/bin/kelvaro-send" "$tmp/bin/kelvaro-send"
+# The mail mode's module goes where the program looks for it: at the same
+# place relative to its folder as in the build tree.
+module=$(cd "$build" && find . -name kelvaro-mail-text.so -not -path '*/CMakeFiles/*' | head -n 1)
+[ -n "$module" ] || { say "the mail module is not built in $build"; exit 1; }
+install -D -m 644 "$build/$module" "$tmp/$module"
 chown -R "$pipe_user:" "$home"
 echo 'ops@sender.test' >"$home/senders"
 

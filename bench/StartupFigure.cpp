@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StartupFigure.h"
 
+#include "Median.h"
 #include "app/TonsendProgram.h"
 
 #include <QApplication>
@@ -102,13 +103,6 @@ Run probe(const QString& window, const QString& configHome)
     if (!ok)
         return {};
     return {(frame - started) / 1e6, childCpuMs() - cpuBefore};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void print(const QString& line)

@@ -2,19 +2,24 @@
 // One call of "アイ１" through the real port, timers and event pump on a
 // modemsim pseudo-terminal, with every wait time 1 s and a tone line.
 // Prints what the sender costs and how promptly and precisely it keys, what
-// kelvaro-send adds (SendCommandBench.h), then
-// the start-up figure (StartupFigure.h).
+// kelvaro-send adds (SendCommandBench.h), what a missing device costs the
+// start of a call, then the start-up figure (StartupFigure.h).
 
+#include "Median.h"
 #include "SendCommandBench.h"
 #include "StartupFigure.h"
 #include "boxes/Boxes.h"
+#include "call/CallSettings.h"
 #include "call/CallView.h"
+#include "call/PortError.h"
+#include "call/PortErrorCodes.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
+#include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
 #include "message/MessageEncoder.h"
+#include "port/TtyModemPort.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
@@ -25,6 +30,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -98,7 +104,10 @@ private:
 class StampedPort : public ModemPort
 {
 public:
-    explicit StampedPort(const SettingsStore& store) : m_inner(store) {}
+    explicit StampedPort(const SettingsStore& store)
+        : m_inner([&store](qint16 number) { return portDevicePath(store, number); })
+    {
+    }
     void setCommPort(qint16 number) override { m_inner.setCommPort(number); }
     void setSettings(const QString& settings) override { m_inner.setSettings(settings); }
     void open() override { m_inner.open(); }
@@ -121,7 +130,7 @@ public:
     const std::vector<Write>& writes() const { return m_writes; }
 
 private:
-    QtModemPort m_inner;
+    TtyModemPort m_inner;
     std::vector<Write> m_writes;
 };
 
@@ -321,8 +330,10 @@ int run(bool showEach, const QStringList& simArguments)
     SystemClock clock;
     LoggingView view;
     LoggingBoxes boxes;
-    SendCall call(state, store, port, timers, pump, clock, view, boxes);
-    call.setSendLogPath(home.filePath(QStringLiteral("DialData.log")));
+    StoredCallRecords records(store, home.filePath(QStringLiteral("DialData.log")));
+    SendCall call(
+        state, [&store] { return readCallSettings(store); }, records, port, timers, pump, clock,
+        view, boxes);
 
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = Steady::now();
@@ -404,14 +415,10 @@ int run(bool showEach, const QStringList& simArguments)
         print(QStringLiteral("no reply was followed by a command"));
         return 1;
     }
-    std::vector<double> sorted = reactions;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t n = sorted.size();
-    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     print(QStringLiteral("reaction from \"OK\" CR to the next command line, median: %1 ms "
                          "(target below 2 ms; %2 replies)")
-              .arg(median, 0, 'f', 3)
-              .arg(n));
+              .arg(bench::median(reactions), 0, 'f', 3)
+              .arg(reactions.size()));
     print(QStringLiteral("reaction from \"OK\" CR to the next command line, worst: %1 ms "
                          "(target below 20 ms; %2)")
               .arg(worst, 0, 'f', 3)
@@ -429,6 +436,44 @@ int run(bool showEach, const QStringList& simArguments)
               .arg(largest->ms, 0, 'f', 3)
               .arg(largest->step)
               .arg(waits.size()));
+    return 0;
+}
+
+// What a device that is not there costs the start of a call: the port's
+// failing open, through the same resolver the programs use. The figure a
+// modem pool adds when its first device is missing (target: 5 ms).
+int missingDeviceFigure()
+{
+    constexpr int kRuns = 1000;
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
+    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
+    writePortDevicePath(store, 1, missing);
+    TtyModemPort port([&store](qint16 number) { return portDevicePath(store, number); });
+    std::vector<double> costs;
+    costs.reserve(kRuns);
+    for (int i = 0; i < kRuns; ++i) {
+        const auto before = Steady::now();
+        try {
+            port.setCommPort(1);
+            port.setSettings(QStringLiteral("2400,N,8,1"));
+            port.open();
+            print(QStringLiteral("a missing device opened"));
+            return 1;
+        } catch (const PortError& error) {
+            if (error.code() != kPortInvalid) {
+                print(QStringLiteral("a missing device failed with %1").arg(error.code()));
+                return 1;
+            }
+        }
+        costs.push_back(Ms(Steady::now() - before).count());
+    }
+    std::sort(costs.begin(), costs.end());
+    print(QStringLiteral("a missing device: choosing and opening it fails (8002) in %1 ms, median "
+                         "of %2; worst %3 ms (target below 5 ms)")
+              .arg(costs[costs.size() / 2], 0, 'f', 4)
+              .arg(kRuns)
+              .arg(costs.back(), 0, 'f', 4));
     return 0;
 }
 
@@ -452,8 +497,10 @@ int main(int argc, char* argv[])
         "Runs one call of \"アイ１\" through the real serial port, timers and event loop on a "
         "modemsim pseudo-terminal and prints what the sender costs and how promptly and "
         "precisely it keys; then runs kelvaro-send on it and prints the time from its start "
-        "to its first AT and what it adds to the call's waits; then how long tonsend takes to "
-        "show its main window. Arguments after \"--\" go to modemsim (fault rules, a reply "
+        "to its first AT against a bare QtCore + QtSerialPort program, the fdatasync calls "
+        "before it, and what it adds to the call's waits; then what a missing device costs the "
+        "start of a call; then how long tonsend takes to show its main window. Arguments after "
+        "\"--\" go to modemsim (fault rules, a reply "
         "delay)."));
     parser.addHelpOption();
     const QCommandLineOption each(QStringLiteral("each"),
@@ -462,16 +509,42 @@ int main(int argc, char* argv[])
     const QCommandLineOption startupOnly(QStringLiteral("startup-only"),
                                          QStringLiteral("Only the start-up figure."));
     parser.addOption(startupOnly);
+    const QCommandLineOption sendOnly(
+        QStringLiteral("send-only"),
+        QStringLiteral("Only kelvaro-send's figures: its start against a bare QtCore + "
+                       "QtSerialPort program, the fdatasync count, shared objects, --version."));
+    parser.addOption(sendOnly);
+    const QCommandLineOption sendProgram(
+        QStringLiteral("send-program"),
+        QStringLiteral("The kelvaro-send to measure (default: the one beside the benchmark), for "
+                       "instance another build's, to compare."),
+        QStringLiteral("PATH"));
+    parser.addOption(sendProgram);
+    const QCommandLineOption sendRuns(QStringLiteral("send-runs"),
+                                      QStringLiteral("Runs of each start (default 15)."),
+                                      QStringLiteral("N"), QStringLiteral("15"));
+    parser.addOption(sendRuns);
     parser.addPositionalArgument(QStringLiteral("modemsim"),
                                  QStringLiteral("After \"--\": arguments for modemsim."),
                                  QStringLiteral("[-- modemsim-arguments...]"));
     parser.process(app);
+    const QString sender =
+        parser.isSet(sendProgram)
+            ? QFileInfo(parser.value(sendProgram)).absoluteFilePath()
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelvaro-send"));
+    const int runs = std::max(1, parser.value(sendRuns).toInt());
+    if (parser.isSet(sendOnly))
+        return kelvaro::bench::measureSendCommand(sender, runs, false,
+                                                  parser.positionalArguments());
     if (!parser.isSet(startupOnly)) {
         if (const int call = kelvaro::run(parser.isSet(each), parser.positionalArguments()))
             return call;
         // kelvaro-send's start and overhead, in runs of its own.
-        if (const int send = kelvaro::measureSendCommand(3, parser.positionalArguments()))
+        if (const int send = kelvaro::bench::measureSendCommand(sender, runs, true,
+                                                                parser.positionalArguments()))
             return send;
+        if (const int missing = kelvaro::missingDeviceFigure())
+            return missing;
     }
     constexpr int kStartupRuns = 15;
     return kelvaro::bench::printStartupFigure(kStartupRuns) ? 0 : 1;

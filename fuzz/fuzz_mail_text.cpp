@@ -9,7 +9,7 @@
 #include "mail/MailCallRecord.h"
 #include "mail/MailText.h"
 #include "message/MessageEncoder.h"
-#include "send/TextConversion.h"
+#include "message/TextConversion.h"
 
 #include <QCoreApplication>
 #include <algorithm>

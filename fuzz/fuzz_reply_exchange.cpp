@@ -6,8 +6,10 @@
 #include "FuzzCheck.h"
 #include "FuzzPort.h"
 #include "boxes/Boxes.h"
+#include "call/CallSettings.h"
 #include "call/CallView.h"
 #include "call/SendCall.h"
+#include "call/StoredCallRecords.h"
 #include "call/VirtualClock.h"
 #include "message/MessageEncoder.h"
 #include "settings/SettingsLayout.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <memory>
@@ -104,6 +107,8 @@ CallResult::Failure failureOf(FuzzPort::End end)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
+    // A port failure's device and reason stay in the result.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.call.warning=false"));
     const QString shm = QStringLiteral("/dev/shm");
     static Scratch made(QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm
                                                                               : QDir::tempPath());
@@ -134,9 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QuietView view;
     OkBoxes boxes;
     {
-        SendCall call(state, store, port, clock, clock, clock, view, boxes);
-        call.setSendLogPath(scratch->logPath());
-        call.setPortDetailToStandardError(false);
+        StoredCallRecords records(store, scratch->logPath());
+        SendCall call(
+            state, [&store] { return readCallSettings(store); }, records, port, clock, clock, clock,
+            view, boxes);
         call.RunSendCall();
 
         const CallResult& result = call.result();

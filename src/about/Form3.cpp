@@ -11,6 +11,7 @@
 #include "ui/Controls.h"
 #include "ui/FrameLook.h"
 #include "ui/GothicFonts.h"
+#include "ui/TitleBar.h"
 #include "ui/Twips.h"
 
 #ifdef Q_OS_WIN
@@ -57,6 +58,7 @@ Form3::Form3(SharedState& state, Boxes& boxes, QWidget* parent)
 {
     createControls();
     applyFrameLook(this);
+    TitleBar::decorate(this, TitleBar::Close);
     Form_Load();
 }
 
@@ -65,6 +67,7 @@ Form3::Form3(SharedState& state, Boxes& boxes, SystemInfoStarter& sysInfo, QWidg
 {
     createControls();
     applyFrameLook(this);
+    TitleBar::decorate(this, TitleBar::Close);
     Form_Load();
 }
 
@@ -95,6 +98,7 @@ void Form3::createControls()
     QLabel* picIcon = makeLabel(frame1, QStringLiteral("picIcon"), QString());
     placeInTwips(picIcon, 240, 360, kIconSize, kIconSize);
     picIcon->setPixmap(QApplication::windowIcon().pixmap(picIcon->size()));
+    picIcon->setAccessibleName(QStringLiteral("Kelvaro のアイコン"));
     QLabel* lblTitle = label(frame1, QStringLiteral("lblTitle"), QStringLiteral("Kelvaro"), 18);
     setTextColour(lblTitle, Qt::blue);
     placeInTwips(lblTitle, 840, 360, 4605, 360);
@@ -125,6 +129,7 @@ void Form3::createControls()
         placeInTwips(text, 120, line.top, kContactFrameWidth - 180, 255);
     }
 
+    showFocusFrameFromTheStart(this);
     connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::close);
     connect(m_cmdSysInfo, &QPushButton::clicked, this, &Form3::StartSysInfo);
 }
@@ -132,8 +137,12 @@ void Form3::createControls()
 void Form3::Form_Load()
 {
     centreOnScreen(this);
-    m_lblVersion->setText(
-        versionText(KELVARO_VERSION_MAJOR, KELVARO_VERSION_MINOR, KELVARO_VERSION_REVISION));
+    const QString version =
+        versionText(KELVARO_VERSION_MAJOR, KELVARO_VERSION_MINOR, KELVARO_VERSION_REVISION);
+    m_lblVersion->setText(version);
+    // A screen reader reads a dialog's labels of three words or more when
+    // it opens; the name alone and the bare version would be left out.
+    m_lblVersion->setAccessibleName(QStringLiteral("Kelvaro ") + version);
 }
 
 void Form3::StartSysInfo()

@@ -5,6 +5,7 @@
 #include "app/StartupSettingsCheck.h"
 #include "app/StatusBarPanels.h"
 #include "boxes/Boxes.h"
+#include "call/CallSettings.h"
 #include "call/MessageCentres.h"
 #include "call/SendRequest.h"
 #include "core/CodedError.h"
@@ -20,6 +21,7 @@
 #include "ui/GothicFonts.h"
 #include "ui/KeyPressFilter.h"
 #include "ui/StatusBar.h"
+#include "ui/TitleBar.h"
 #include "ui/Twips.h"
 
 #include <QComboBox>
@@ -36,6 +38,17 @@
 namespace kelvaro {
 
 namespace {
+
+const QString kFullWidthSpace(QChar(0x3000));
+
+// A palette button shows its character; a blank one is named for what it
+// types, since a screen reader reads a bare full-width space as nothing.
+void setPaletteCaption(QPushButton* button, const QString& character)
+{
+    button->setText(character);
+    button->setAccessibleName(character == kFullWidthSpace ? QStringLiteral("全角スペース")
+                                                           : QString());
+}
 
 bool allAccepted(const QString& text)
 {
@@ -65,6 +78,7 @@ Form1::Form1(SharedState& state, SettingsStore& store, Boxes& boxes, Openers ope
     // After the controls exist, or they lose the fonts set on them.
     applyFrameLook(this);
     arrangeTabOrder();
+    TitleBar::decorate(this, TitleBar::Minimise | TitleBar::Close);
     Form_Load();
 }
 
@@ -98,6 +112,7 @@ void Form1::createControls()
     m_sendDialNumber->setFont(gothic12);
     m_sendDialNumber->setEditable(true);
     m_sendDialNumber->setInsertPolicy(QComboBox::NoInsert);
+    nameEditableField(m_sendDialNumber, m_frame5->title());
     place(m_sendDialNumber, 120, 240, 2775, 360);
     m_sendDialNumber->installEventFilter(this);
     m_sendDialNumber->lineEdit()->installEventFilter(this);
@@ -141,7 +156,8 @@ void Form1::createControls()
         const int inBlock = k % 25;
         const int column = (k < 25 ? 0 : 5) + inBlock % 5;
         const int rowTop = 240 + 360 * (inBlock / 5);
-        auto* button = new QPushButton(katakana.mid(k, 1), m_frame6);
+        auto* button = new QPushButton(m_frame6);
+        setPaletteCaption(button, katakana.mid(k, 1));
         button->setObjectName(QStringLiteral("Command[%1]").arg(k));
         place(button, columnLefts[column], rowTop, 375, 375);
         connect(button, &QPushButton::clicked, this, [this, k] { Command_Click(k); });
@@ -175,6 +191,12 @@ void Form1::createControls()
     m_sbar->setFont(pGothicFont(9));
     place(m_sbar, 0, 5100, 6615, 255);
     m_panels = std::make_unique<StatusBarPanels>(*m_sbar);
+
+    // Enter presses the focused button, as Space does (Qt leaves that to
+    // buttons in a dialog).
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
+    showFocusFrameFromTheStart(this);
 }
 
 void Form1::arrangeTabOrder()
@@ -235,7 +257,7 @@ void Form1::CharPalet_Click(int index)
 {
     const QString& set = paletteSet(PaletteSet(index));
     for (int k = 0; k < kPaletteButtons; ++k)
-        m_command[k]->setText(set.mid(k, 1));
+        setPaletteCaption(m_command[k], set.mid(k, 1));
 }
 
 void Form1::Command_Click(int index)
@@ -274,7 +296,8 @@ void Form1::Command1_Click(int index)
         input.centreEntry = m_position->currentText();
         input.destinationNumber = m_sendDialNumber->currentText();
         input.messageText = m_message->text();
-        if (!SendRequest(m_store, m_state, m_boxes).run(input))
+        const CallSettings settings = readCallSettings(m_store);
+        if (!SendRequest(settings, m_state, m_boxes).run(input))
             return;
         hide();
         if (m_openers.showConnectionWindow)

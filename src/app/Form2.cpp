@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Form2.h"
 
+#include "call/CallSettings.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SystemClock.h"
+#include "port/TtyModemPort.h"
+#include "settings/PortDevice.h"
 #include "state/SharedState.h"
+#include "ui/AnnouncedLabel.h"
 #include "ui/AppIcon.h"
 #include "ui/Controls.h"
 #include "ui/GothicFonts.h"
 #include "ui/StatusBar.h"
+#include "ui/TitleBar.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
@@ -35,13 +39,18 @@ Part* partOrReal(Part* given, std::unique_ptr<Part>& own, Args&... args)
 
 } // namespace
 
-Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::function<void()> showMain,
-             CallDevices devices, QWidget* parent)
+Form2::Form2(SharedState& state, SettingsStore& store, CallRecordSink& records, Boxes& boxes,
+             std::function<void()> showMain, CallDevices devices, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_state(state), m_showMain(std::move(showMain))
 {
-    m_port = partOrReal<ModemPort, QtModemPort>(devices.port, m_ownPort, store);
+    // The device is looked up when the call opens the port, as the call
+    // reads its other settings then.
+    const PortDeviceResolver device = [&store](qint16 comNumber) {
+        return portDevicePath(store, comNumber);
+    };
+    m_port = partOrReal<ModemPort, TtyModemPort>(devices.port, m_ownPort, device);
     m_timers = partOrReal<CallTimers, QtCallTimers>(devices.timers, m_ownTimers);
     EventPump* pump = partOrReal<EventPump, QtEventPump>(devices.pump, m_ownPump);
     Clock* clock = partOrReal<Clock, SystemClock>(devices.clock, m_ownClock);
@@ -53,8 +62,8 @@ Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::functi
     registerGothicFonts();
     setFixedSize(twipsToPixels(kClientWidth, this), twipsToPixels(kClientHeight, this));
 
-    m_statusLabel =
-        makeLabel(this, QStringLiteral("StatusLabel"), QStringLiteral("処理を選択してください．"));
+    m_statusLabel = new AnnouncedLabel(QStringLiteral("処理を選択してください．"), this);
+    m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
     placeInTwips(m_statusLabel, 120, 120, 4575, 255);
     const auto button = [this](const QString& name, const QString& caption, int left) {
         auto* result = new QPushButton(caption, this);
@@ -65,6 +74,11 @@ Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::functi
     m_command1 = button(QStringLiteral("Command1"), QStringLiteral("ダイアル開始(&S)"), 120);
     m_command2 = button(QStringLiteral("Command2"), QStringLiteral("中断(&C)"), 1680);
     m_command3 = button(QStringLiteral("Command3"), QStringLiteral("戻る(&B)"), 3240);
+    // Enter presses the focused button, as Space does (Qt leaves that to
+    // buttons in a dialog).
+    for (QPushButton* b : {m_command1, m_command2, m_command3})
+        b->setAutoDefault(true);
+    showFocusFrameFromTheStart(this);
 
     using Panel = StatusBar::Panel;
     using Style = StatusBar::PanelStyle;
@@ -82,13 +96,15 @@ Form2::Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::functi
     setTabOrder(m_command1, m_command2);
     setTabOrder(m_command2, m_command3);
 
-    m_call = std::make_unique<SendCall>(state, store, *m_port, *m_timers, *pump, *clock,
-                                        static_cast<CallView&>(*this), boxes);
+    m_call = std::make_unique<SendCall>(
+        state, [&store] { return readCallSettings(store); }, records, *m_port, *m_timers, *pump,
+        *clock, static_cast<CallView&>(*this), boxes);
 
     connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
     connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
 
+    TitleBar::decorate(this, TitleBar::Close);
     Form_Load();
 }
 
@@ -98,11 +114,6 @@ Form2::~Form2()
     // open is closed (and the modem hangs up) with it.
     m_call.reset();
     m_port->close();
-}
-
-void Form2::setSendLogPath(const QString& path)
-{
-    m_call->setSendLogPath(path);
 }
 
 QString Form2::statusText() const
@@ -125,6 +136,9 @@ void Form2::Command1_Click()
     m_command1->setEnabled(false);
     m_command2->setEnabled(true);
     m_command3->setEnabled(false);
+    // Disabling the focused start button moved the focus on; the abort
+    // button is the one left to press.
+    m_command2->setFocus(Qt::OtherFocusReason);
     m_callRunning = true;
     // Returns when the call is over; the window is then closed, and it is
     // deleted only once this click handler has returned.
@@ -169,7 +183,7 @@ void Form2::closeEvent(QCloseEvent* event)
 
 void Form2::setStatusText(const QString& text)
 {
-    m_statusLabel->setText(text);
+    m_statusLabel->announce(text);
 }
 
 void Form2::setPanelText(int panel, const QString& text)

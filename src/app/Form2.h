@@ -7,12 +7,13 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
 class QPushButton;
 
 namespace kelvaro {
 
+class AnnouncedLabel;
 class Boxes;
+class CallRecordSink;
 class CallTimers;
 class Clock;
 class EventPump;
@@ -35,18 +36,17 @@ struct CallDevices
 
 // The connection window: one send call runs in it. It is made afresh for
 // each accepted send request and deletes itself when it closes; the serial
-// port it owns closes with it.
+// port it owns closes with it. Its call reads the settings from the store
+// when it starts and leaves its records with `records`.
 class Form2 : public QWidget, private CallView
 {
     Q_OBJECT
 
 public:
-    Form2(SharedState& state, SettingsStore& store, Boxes& boxes, std::function<void()> showMain,
-          CallDevices devices = {}, QWidget* parent = nullptr);
+    Form2(SharedState& state, SettingsStore& store, CallRecordSink& records, Boxes& boxes,
+          std::function<void()> showMain, CallDevices devices = {}, QWidget* parent = nullptr);
     ~Form2() override;
 
-    // Where the completed call appends its record (tests).
-    void setSendLogPath(const QString& path);
     StatusBar& statusBar() const { return *m_statusBar; }
     QString statusText() const;
 
@@ -70,7 +70,7 @@ private:
     SharedState& m_state;
     std::function<void()> m_showMain;
 
-    QLabel* m_statusLabel = nullptr;
+    AnnouncedLabel* m_statusLabel = nullptr;
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command2 = nullptr;
     QPushButton* m_command3 = nullptr;

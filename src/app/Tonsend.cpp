@@ -3,6 +3,7 @@
 
 #include "about/Form3.h"
 #include "app/Form1.h"
+#include "call/StoredCallRecords.h"
 #include "settings/SetAsideBox.h"
 #include "settings/WriteFailureBox.h"
 #include "settings/dialog/Form4.h"
@@ -10,7 +11,8 @@
 namespace kelvaro {
 
 Tonsend::Tonsend(SharedState& state, SettingsStore& store, Boxes& boxes, Options options)
-    : m_state(state), m_store(store), m_boxes(boxes), m_options(std::move(options))
+    : m_state(state), m_store(store), m_boxes(boxes), m_options(std::move(options)),
+      m_records(std::make_unique<StoredCallRecords>(store, m_options.sendLogPath))
 {
     tellWriteFailureOnce(m_store, m_boxes);
     tellEachSetAside(m_store, m_boxes);
@@ -38,9 +40,7 @@ void Tonsend::showConnectionWindow(Form1& main)
     // closes and shows the main window again.
     const CallDevices devices = m_options.callDevices ? m_options.callDevices() : CallDevices{};
     auto* window = new Form2(
-        m_state, m_store, m_boxes, [&main] { main.show(); }, devices);
-    if (!m_options.sendLogPath.isEmpty())
-        window->setSendLogPath(m_options.sendLogPath);
+        m_state, m_store, *m_records, m_boxes, [&main] { main.show(); }, devices);
     m_connection = window;
     window->show();
 }

@@ -11,6 +11,7 @@ namespace kelvaro {
 
 class Boxes;
 class Form1;
+class StoredCallRecords;
 class SettingsStore;
 struct SharedState;
 
@@ -42,6 +43,7 @@ private:
     SettingsStore& m_store;
     Boxes& m_boxes;
     Options m_options;
+    std::unique_ptr<StoredCallRecords> m_records;
     std::unique_ptr<Form1> m_main;
     QPointer<Form2> m_connection;
 };

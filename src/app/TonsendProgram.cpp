@@ -3,6 +3,7 @@
 
 #include "KelvaroAppId.h"
 #include "KelvaroVersion.h"
+#include "app/CallDiagnostics.h"
 #include "app/Form1.h"
 #include "app/Tonsend.h"
 #include "settings/SettingsStore.h"
@@ -12,6 +13,7 @@
 #include "ui/ProgramStart.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace kelvaro {
 
@@ -30,6 +32,9 @@ int runTonsend(int argc, char* argv[], const std::function<void(QWidget&)>& show
     QApplication::setApplicationName(QStringLiteral("Kelvaro"));
     QApplication::setWindowIcon(appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));
+    // A port that cannot be used is said on the terminal too, under the
+    // name the program was started by.
+    printCallDiagnostics(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 
     SharedState state;
     SettingsStore store;

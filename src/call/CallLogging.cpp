@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/CallLogging.h"
 
-Q_LOGGING_CATEGORY(lcCall, "kelvaro.call", QtInfoMsg)
+namespace kelvaro {
+
+Q_LOGGING_CATEGORY(lcCall, "kelvaro.call")
+
+} // namespace kelvaro

@@ -3,6 +3,12 @@
 
 #include <QLoggingCategory>
 
-// What the send call has to say beyond its boxes and CallResult, for the
-// host to show or not (QT_LOGGING_RULES="kelvaro.call.warning=false").
+namespace kelvaro {
+
+// The send call's diagnostics ("kelvaro.call"): a port failure's device and
+// the system's reason, as a warning. The call never prints; each host
+// decides what of this reaches its standard error (QT_LOGGING_RULES
+// overrides it).
 Q_DECLARE_LOGGING_CATEGORY(lcCall)
+
+} // namespace kelvaro

@@ -34,12 +34,18 @@ struct CallResult
     End end = End::NotRun;
     Step step = Step::None;
     Failure failure = Failure::None;
-    int errorCode = 0;   // PortFailure: the code the box shows
-    QString errorDetail; // PortFailure: device and the system's reason, when known
+    int errorCode = 0; // PortFailure: the code the box shows
+    // PortFailure, or Completed without a confirmed hang-up: the device and
+    // the system's reason, when known.
+    QString errorDetail;
+    QString errorHint; // PortFailure: what would let the user in (the group to join)
 
     // Every code of the message has been keyed and answered "OK": the
     // message centre may hold the message even if the call fails later.
     bool messageKeyed = false;
+    // Completed: false when the device went away in the wait before the
+    // hang-up, after the end code was answered; the line was not seen to drop.
+    bool hangUpConfirmed = true;
     QString connectTime; // Completed: "mm:ss"
     // Completed: the bookkeeping after the hang-up.
     QString logPath;

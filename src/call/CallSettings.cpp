@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/CallSettings.h"
 
+#include "core/CodedError.h"
 #include "settings/NumberConversion.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
@@ -33,7 +35,49 @@ constexpr std::array<LinePrefixes, 6> kLinePrefixes{{
 
 } // namespace
 
-void LoadCallSettings(const SettingsStore& store, SharedState& state)
+QString CallSettings::portDevice(int comNumber) const
+{
+    return portDevicePath(portDevices.value(comNumber), comNumber);
+}
+
+CallSettings readCallSettings(const SettingReader& read)
+{
+    CallSettings settings;
+    settings.centrePosition = read(settingKeys::centrePosition);
+    settings.portNumber = read(settingKeys::portNumber);
+    settings.lineKind = read(settingKeys::lineKind);
+    settings.outsideNumber = read(settingKeys::outsideNumber);
+    settings.sharpPlus = read(settingKeys::sharpPlus);
+    for (int i = 0; i < settingKeys::kAdditionalCommands; ++i)
+        settings.additionalCommands[static_cast<size_t>(i)] =
+            read(settingKeys::additionalCommand(i));
+    for (int n = 1; n <= settingKeys::kWaitTimes; ++n)
+        settings.waitTimes[static_cast<size_t>(n - 1)] = read(settingKeys::waitTime(n));
+
+    const auto readDevice = [&](int comNumber) {
+        if (const std::optional<QString> device = read(settingKeys::portDevice(comNumber)))
+            settings.portDevices.insert(comNumber, *device);
+    };
+    for (int n = 1; n <= settingKeys::kPortCount; ++n)
+        readDevice(n);
+    // The send request lets a stored "10" pass (it compares texts); its
+    // device is the one the call opens. A number that does not convert
+    // fails in the call, not here.
+    try {
+        const int named = toInt16(settings.portNumber.value_or(QStringLiteral("1")));
+        if (named > settingKeys::kPortCount)
+            readDevice(named);
+    } catch (const CodedError&) {
+    }
+    return settings;
+}
+
+CallSettings readCallSettings(const SettingsStore& store)
+{
+    return readCallSettings([&store](const SettingKey& key) { return store.storedSetting(key); });
+}
+
+void LoadCallSettings(const CallSettings& settings, SharedState& state)
 {
     state.PortNumberSetting = 0;
     state.LineKindSetting.clear();
@@ -45,16 +89,16 @@ void LoadCallSettings(const SettingsStore& store, SharedState& state)
         state.WaitTimeSetting[static_cast<size_t>(state.LoopIndex)] = 0;
     state.DialCommand.clear();
 
-    state.PortNumberSetting =
-        toInt16(store.ReadSetting(settingKeys::portNumber, QStringLiteral("1")));
-    state.LineKindSetting = store.ReadSetting(settingKeys::lineKind, QStringLiteral("0"));
-    state.OutsideNumberSetting = store.ReadSetting(settingKeys::outsideNumber, QString());
-    state.SharpPlusSetting = store.ReadSetting(settingKeys::sharpPlus, QStringLiteral("False"));
-    state.AddATSetting[0] = store.ReadSetting(settingKeys::additionalCommand(0), QString());
-    state.AddATSetting[1] = store.ReadSetting(settingKeys::additionalCommand(1), QString());
+    state.PortNumberSetting = toInt16(settings.portNumber.value_or(QStringLiteral("1")));
+    state.LineKindSetting = settings.lineKind.value_or(QStringLiteral("0"));
+    state.OutsideNumberSetting = settings.outsideNumber.value_or(QString());
+    state.SharpPlusSetting = settings.sharpPlus.value_or(QStringLiteral("False"));
+    state.AddATSetting[0] = settings.additionalCommands[0].value_or(QString());
+    state.AddATSetting[1] = settings.additionalCommands[1].value_or(QString());
     for (state.LoopIndex = 1; state.LoopIndex <= 5; ++state.LoopIndex)
-        state.WaitTimeSetting[static_cast<size_t>(state.LoopIndex)] = toInt16(
-            store.ReadSetting(settingKeys::waitTime(state.LoopIndex), QStringLiteral("99")));
+        state.WaitTimeSetting[static_cast<size_t>(state.LoopIndex)] =
+            toInt16(settings.waitTimes[static_cast<size_t>(state.LoopIndex - 1)].value_or(
+                QStringLiteral("99")));
 }
 
 QString dialStepPrefix(const QString& lineKind)

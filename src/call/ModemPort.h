@@ -2,8 +2,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace kelvaro {
+
+// The device a port that opens COMn talks to: the host's mapping (the
+// stored "PortDevice" entries, or this run's --device).
+using PortDeviceResolver = std::function<QString(qint16 comNumber)>;
 
 // The serial port a send call talks through. Every operation but close()
 // reports a failure by throwing PortError with one of the codes of

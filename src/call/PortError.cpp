@@ -18,8 +18,9 @@ std::string describe(int code, const QString& device, const QString& reason)
 
 } // namespace
 
-PortError::PortError(int code, const QString& device, const QString& reason)
-    : CodedError(code, describe(code, device, reason)), m_device(device), m_reason(reason)
+PortError::PortError(int code, const QString& device, const QString& reason, const QString& hint)
+    : CodedError(code, describe(code, device, reason)), m_device(device), m_reason(reason),
+      m_hint(hint)
 {
 }
 

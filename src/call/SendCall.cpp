@@ -3,6 +3,7 @@
 
 #include "boxes/Boxes.h"
 #include "call/CallLogging.h"
+#include "call/CallRecordSink.h"
 #include "call/CallSettings.h"
 #include "call/CallView.h"
 #include "call/Clock.h"
@@ -10,17 +11,10 @@
 #include "call/ModemPort.h"
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
-#include "call/RecentNumbers.h"
-#include "call/SendLog.h"
 #include "call/SendRequest.h"
 #include "core/CodedError.h"
 #include "settings/SettingsStore.h"
-#include "settings/StoreFiles.h"
 #include "state/SharedState.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <cstdio>
 
 namespace kelvaro {
 
@@ -36,6 +30,8 @@ constexpr milliseconds kFullMessageWaitTone{10000};
 constexpr milliseconds kFullMessageWaitOther{15000};
 constexpr qint16 kReplySeconds = 30;
 constexpr int kAttempts = 5;
+// The wait between the end code and the hang-up.
+constexpr int kHangUpWait = 5;
 constexpr qint16 kAbort = -1;
 // A message without an end marker runs past the last element.
 constexpr int kSubscriptOutOfRange = 9;
@@ -76,10 +72,11 @@ QString timeoutText()
 
 } // namespace
 
-SendCall::SendCall(SharedState& state, SettingsStore& store, ModemPort& port, CallTimers& timers,
-                   EventPump& pump, Clock& clock, CallView& view, Boxes& boxes)
-    : m_state(state), m_store(store), m_port(port), m_timers(timers), m_pump(pump), m_clock(clock),
-      m_view(view), m_boxes(boxes), m_sendLogPath(SendLog::defaultPath())
+SendCall::SendCall(SharedState& state, CallSettingsSource settings, CallRecordSink& records,
+                   ModemPort& port, CallTimers& timers, EventPump& pump, Clock& clock,
+                   CallView& view, Boxes& boxes)
+    : m_state(state), m_settings(std::move(settings)), m_records(records), m_port(port),
+      m_timers(timers), m_pump(pump), m_clock(clock), m_view(view), m_boxes(boxes)
 {
     m_timers.setTickHandler([this](CallTimer timer) { onTick(timer); }, this);
 }
@@ -256,7 +253,9 @@ void SendCall::failStep(const QString& text, const QString& title)
 
 void SendCall::LoadCallSettings()
 {
-    kelvaro::LoadCallSettings(m_store, m_state);
+    // A fresh snapshot for every call: what the settings dialog changed
+    // since the last one counts.
+    kelvaro::LoadCallSettings(m_settings(), m_state);
 }
 
 void SendCall::TestModem()
@@ -511,7 +510,20 @@ bool SendCall::timedWait(int n, milliseconds length)
             return false;
         }
         // A device gone during the wait ends the call now, not at its end.
-        m_port.checkDevice();
+        try {
+            m_port.checkDevice();
+        } catch (const CodedError& error) {
+            // By the last wait every code and the end code were answered:
+            // the message is sent, and only the hang-up cannot be seen.
+            if (n != kHangUpWait)
+                throw;
+            const auto* portError = dynamic_cast<const PortError*>(&error);
+            m_result.hangUpConfirmed = false;
+            m_result.errorDetail = portError ? portError->detailLine() : QString();
+            if (!m_result.errorDetail.isEmpty())
+                qCWarning(lcCall).noquote() << m_result.errorDetail;
+            break;
+        }
     }
     m_timers.stop(CallTimer::Wait);
     return true;
@@ -536,11 +548,15 @@ bool SendCall::openPort()
         } catch (const CodedError& error) {
             if (error.code() != kPortInUse)
                 throw;
+            // The device and who holds it, under the question.
+            const auto* portError = dynamic_cast<const PortError*>(&error);
+            const QString detail = portError ? portError->detailLine() : QString();
             m_state.BoxAnswer =
                 m_boxes.show(QStringLiteral("通信ポートエラー"),
                              QStringLiteral("通信ポート COM") + lastDigit(m_state.OpenedPort) +
                                  QStringLiteral(" が既に開かれています．") + kCr +
-                                 QStringLiteral("この通信ポートを閉じますか？"),
+                                 QStringLiteral("この通信ポートを閉じますか？") +
+                                 (detail.isEmpty() ? QString() : kCr + detail),
                              BoxIcon::Question, BoxButtons::YesNo);
             if (m_state.BoxAnswer != kAnswerYes) {
                 m_result.end = CallResult::End::Declined;
@@ -563,25 +579,25 @@ void SendCall::RunSendCall()
         m_result.end = CallResult::End::PortFailure;
         m_result.errorCode = error.code();
         m_result.errorDetail = portError ? portError->detailLine() : QString();
-        handleFailure(error.code(), m_result.errorDetail);
+        m_result.errorHint = portError ? portError->hint() : QString();
+        handleFailure(error.code(), m_result.errorDetail, m_result.errorHint);
     }
     // Every other way out that told no failure of its own was the abort.
     if (m_result.end == CallResult::End::NotRun)
         m_result.end = CallResult::End::Aborted;
 }
 
-void SendCall::handleFailure(int code, const QString& detail)
+void SendCall::handleFailure(int code, const QString& detail, const QString& hint)
 {
-    // The device and the system's reason, under the box's own text.
-    const QString detailLine = detail.isEmpty() ? QString() : kCr + detail;
-    if (!detail.isEmpty() && m_portDetailToStderr) {
-        // "tonsend: /dev/ttyS0: Permission denied", as command-line tools say it.
-        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        std::fprintf(
-            stderr, "%s\n",
-            qUtf8Printable(program.isEmpty() ? detail : program + QStringLiteral(": ") + detail));
-        std::fflush(stderr);
-    }
+    // The device and the system's reason, under the box's own text; what
+    // would let the user in on a line of its own.
+    QString detailLine = detail.isEmpty() ? QString() : kCr + detail;
+    if (!hint.isEmpty())
+        detailLine += kCr + hint;
+    if (!detail.isEmpty())
+        qCWarning(lcCall).noquote() << detail;
+    if (!hint.isEmpty())
+        qCWarning(lcCall).noquote() << hint;
     if (code == kPortInvalid) {
         m_state.BoxAnswer = m_boxes.show(
             QStringLiteral("通信ポートエラー COM") + lastDigit(m_state.PortNumberSetting),
@@ -661,7 +677,7 @@ void SendCall::runMainSequence()
 
     m_view.setStatusText(QStringLiteral("回線を切断しています．．．"));
     m_view.repaint();
-    if (!timedWait(5, waitTime(5)))
+    if (!timedWait(kHangUpWait, waitTime(kHangUpWait)))
         return;
 
     // The hang-up: closing the port drops the line; no command is sent.
@@ -675,23 +691,22 @@ void SendCall::finishCompletedCall()
     // so their failures are told after the completion box.
     QStringList problems;
     m_result.end = CallResult::End::Completed;
-    m_result.recentWritten = updateRecentNumbers(m_store, m_state);
-    m_result.recentUnlocked = m_store.lastUpdateLockTimedOut();
+    const RecordWrite recent = m_records.rememberNumber(m_state);
+    m_result.recentWritten = recent.result == RecordWrite::Result::Kept;
+    m_result.recentUnlocked = !recent.unlockedFrom.isEmpty();
     if (m_result.recentUnlocked)
         qCWarning(lcCall).noquote()
             << "the recent list was written without its lock: another program held"
-            << updateLockFile(m_store.location(), QLatin1String(kRecentListUpdate)) << "for"
-            << SettingsStore::kUpdateLockWait.count() << "ms";
-    if (!m_result.recentWritten)
-        problems << QStringLiteral("送信先の履歴を保存できませんでした．") << m_store.location();
-    const SendLog log(m_sendLogPath);
-    QString reason;
-    m_result.logPath = log.path();
-    m_result.logWritten =
-        log.append(m_state.DestinationNumber, m_state.MessageText, m_clock.now(), &reason);
-    if (!m_result.logWritten)
-        problems << QStringLiteral("送信記録ファイルに書き込めませんでした．") << log.path()
-                 << reason;
+            << recent.unlockedFrom << "for" << SettingsStore::kUpdateLockWait.count() << "ms";
+    if (recent.result == RecordWrite::Result::Failed)
+        problems << QStringLiteral("送信先の履歴を保存できませんでした．") << recent.location;
+    const RecordWrite logged =
+        m_records.logRecord(m_state.DestinationNumber, m_state.MessageText, m_clock.now());
+    m_result.logPath = logged.location;
+    m_result.logWritten = logged.result == RecordWrite::Result::Kept;
+    if (logged.result == RecordWrite::Result::Failed)
+        problems << QStringLiteral("送信記録ファイルに書き込めませんでした．") << logged.location
+                 << logged.reason;
 
     const qint64 seconds = qMax<qint64>(0, m_connectStart.secsTo(m_clock.now()));
     const QString connectTime = QStringLiteral("%1:%2")

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "call/CallResult.h"
+#include "call/CallSettings.h"
 #include "call/CallTimers.h"
 
 #include <QDateTime>
@@ -11,11 +12,11 @@
 namespace kelvaro {
 
 class Boxes;
+class CallRecordSink;
 class CallView;
 class Clock;
 class EventPump;
 class ModemPort;
-class SettingsStore;
 struct SharedState;
 
 // One send call: modem test, additional commands, dialling the message
@@ -26,9 +27,17 @@ struct SharedState;
 //
 // How a window hosts it (the connection window, or a plain QCoreApplication
 // in the benchmark), all parts living as long as the window:
-//   QtModemPort port(store); QtCallTimers timers; QtEventPump pump;
-//   SystemClock clock;
-//   SendCall call(state, store, port, timers, pump, clock, view, boxes);
+//   TtyModemPort port([&store](qint16 n) { return portDevicePath(store, n); });
+//   QtCallTimers timers; QtEventPump pump; SystemClock clock;
+//   StoredCallRecords records(store, logPath); // "": the send log's own place
+//   SendCall call(state, [&store] { return readCallSettings(store); }, records,
+//                 port, timers, pump, clock, view, boxes);
+// - Settings: the source is asked for a fresh snapshot at the start of
+//   each call; the call never reads the store itself.
+// - Records: a completed call hands the recent list and the send log to
+//   the sink; a host that keeps nothing (a dry run) passes one that does so.
+// - Diagnostics: a port failure's device and reason go to the box, to
+//   result() and to the logging category lcCall (call/CallLogging.h).
 // - Ticks: the constructor installs the call's tick handler on the timers,
 //   so QtCallTimers' ticks reach Timer1_Timer / Timer2_Timer / Timer3_Timer
 //   by themselves. A window with QTimers of its own implements CallTimers
@@ -41,30 +50,23 @@ struct SharedState;
 //   has returned.
 // - Abort: forward the click to Command2_Click().
 // - Back, before a call: the window's own (close, show the main window).
-// - Closing the window closes a port still open (QtModemPort's destructor).
+// - Closing the window closes a port still open (TtyModemPort's destructor).
 class SendCall
 {
 public:
-    SendCall(SharedState& state, SettingsStore& store, ModemPort& port, CallTimers& timers,
-             EventPump& pump, Clock& clock, CallView& view, Boxes& boxes);
+    SendCall(SharedState& state, CallSettingsSource settings, CallRecordSink& records,
+             ModemPort& port, CallTimers& timers, EventPump& pump, Clock& clock, CallView& view,
+             Boxes& boxes);
     ~SendCall();
 
     SendCall(const SendCall&) = delete;
     SendCall& operator=(const SendCall&) = delete;
-
-    // Where the completed call appends its record; SendLog::defaultPath()
-    // unless set.
-    void setSendLogPath(const QString& path) { m_sendLogPath = path; }
-    QString sendLogPath() const { return m_sendLogPath; }
 
     // The driver: runs the whole call, handles every failure by its code
     // and returns when the call is over.
     void RunSendCall();
     // How the last RunSendCall() ended.
     const CallResult& result() const { return m_result; }
-    // A port failure's box names the device and the system's reason; that
-    // line also goes to standard error unless the host says otherwise.
-    void setPortDetailToStandardError(bool on) { m_portDetailToStderr = on; }
 
     // Handlers of the connection window's controls.
     void Timer1_Timer();
@@ -98,7 +100,7 @@ private:
 
     void runMainSequence();
     bool openPort();
-    void handleFailure(int code, const QString& detail);
+    void handleFailure(int code, const QString& detail, const QString& hint);
     void endCall();
     void finishCompletedCall();
 
@@ -124,19 +126,18 @@ private:
     void onTick(CallTimer timer);
 
     SharedState& m_state;
-    SettingsStore& m_store;
+    CallSettingsSource m_settings;
+    CallRecordSink& m_records;
     ModemPort& m_port;
     CallTimers& m_timers;
     EventPump& m_pump;
     Clock& m_clock;
     CallView& m_view;
     Boxes& m_boxes;
-    QString m_sendLogPath;
 
     CallResult m_result;
     QDateTime m_connectStart;
     QString m_replyBuffer; // the driver's own buffer for connect steps 2, 3 and last
-    bool m_portDetailToStderr = true;
 };
 
 } // namespace kelvaro

@@ -220,14 +220,20 @@ Attempt appendOnce(int folder, const QByteArray& name, const QByteArray& line, Q
     return Attempt::Failed;
 }
 
-// Whether the folder lies in the build folder this program was compiled
-// in; an installed copy lies elsewhere.
-bool runsFromBuildTree(const QString& programFolder)
+// Whether the entry exists and belongs to the user; a symbolic link counts
+// by its own owner, as the append's rule for links has it.
+bool ownedBy(const QString& path, uid_t user)
 {
-    static const QString build = QFileInfo(QStringLiteral(KELVARO_BUILD_DIR)).canonicalFilePath();
-    const QString folder = QFileInfo(programFolder).canonicalFilePath();
-    return !build.isEmpty() && !folder.isEmpty() &&
-           (folder == build || folder.startsWith(build + u'/'));
+    struct stat entry = {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && entry.st_uid == user;
+}
+
+bool folderOwnedAndWritableBy(const QString& folder, uid_t user)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat entry = {};
+    return ::stat(name.constData(), &entry) == 0 && S_ISDIR(entry.st_mode) &&
+           entry.st_uid == user && ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 } // namespace
@@ -241,14 +247,22 @@ QString SendLog::defaultPath()
 
 QString SendLog::defaultPathFor(const QString& programFolder)
 {
-    // A program run from its build tree logs beside itself, as a developer
-    // expects; an installed one never writes into its own folder, whoever
-    // runs it.
-    if (!programFolder.isEmpty() && runsFromBuildTree(programFolder) &&
-        ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0)
-        return QDir(programFolder).filePath(QString::fromLatin1(kFileName));
-    return userFolder(UserFolder::Data) + u'/' + QLatin1String(kOrganisation) + u'/' +
-           QString::fromLatin1(kFileName);
+    const QString fileName = QString::fromLatin1(kFileName);
+    const QString dataLog =
+        userFolder(UserFolder::Data) + u'/' + QLatin1String(kOrganisation) + u'/' + fileName;
+    const uid_t user = ::geteuid();
+    // One log per user: whoever has logged in the data folder stays there.
+    if (ownedBy(dataLog, user))
+        return dataLog;
+    // A folder of the user's own, such as ~/opt/kelvaro/bin or a build
+    // tree, keeps its log beside the program. Root never writes into a
+    // program's folder: its folders are the system's.
+    if (!programFolder.isEmpty() && user != 0) {
+        const QString beside = QDir(programFolder).filePath(fileName);
+        if (ownedBy(beside, user) || folderOwnedAndWritableBy(programFolder, user))
+            return beside;
+    }
+    return dataLog;
 }
 
 QByteArray SendLog::toCp932(const QString& text)

@@ -24,10 +24,11 @@ public:
 
     // defaultPathFor() the running program's folder.
     static QString defaultPath();
-    // The program's folder when the program runs from the build tree it was
-    // built in and the folder is writable; otherwise, an installed program
-    // above all, $XDG_DATA_HOME/Pirouna/DialData.log (normally
-    // ~/.local/share/Pirouna).
+    // $XDG_DATA_HOME/Pirouna/DialData.log (normally ~/.local/share/Pirouna)
+    // when the user has a log there already. Otherwise the program's folder
+    // when it holds the user's DialData.log, or when it is the user's own
+    // and writable and the user is not root. Otherwise (an installed
+    // program, root, another user's folder) the data folder's log.
     static QString defaultPathFor(const QString& programFolder);
 
     QString path() const { return m_path; }

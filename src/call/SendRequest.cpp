@@ -2,9 +2,9 @@
 #include "call/SendRequest.h"
 
 #include "boxes/Boxes.h"
+#include "call/CallSettings.h"
 #include "message/MessageEncoder.h"
 #include "settings/SettingRules.h"
-#include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextOrder.h"
 #include "state/SharedState.h"
@@ -17,10 +17,18 @@ namespace {
 
 const QString kMissing = QString::fromLatin1(SettingsStore::kMissing);
 
+bool breaksRule(const QString& number, SendRequest::DestinationRule rule)
+{
+    if (!isDialableNumber(number))
+        return true;
+    return rule == SendRequest::DestinationRule::Keyboard &&
+           !std::all_of(number.begin(), number.end(), isDestinationNumberCharacter);
+}
+
 } // namespace
 
-SendRequest::SendRequest(SettingsStore& store, SharedState& state, Boxes& boxes)
-    : m_store(store), m_state(state), m_boxes(boxes)
+SendRequest::SendRequest(const CallSettings& settings, SharedState& state, Boxes& boxes)
+    : m_settings(settings), m_state(state), m_boxes(boxes)
 {
 }
 
@@ -32,7 +40,7 @@ bool SendRequest::run(const Input& input)
     if (input.destinationNumber.isEmpty())
         return refuse(Refusal::NoDestination, QStringLiteral("送信先電話番号を指定してください．"));
     // Pasted or stored, the number goes into a dial command as it is.
-    if (!isDialableNumber(input.destinationNumber))
+    if (breaksRule(input.destinationNumber, input.destinationRule))
         return refuse(Refusal::BadDestination,
                       QStringLiteral("送信先電話番号に使用できない文字が含まれています．"));
 
@@ -40,16 +48,16 @@ bool SendRequest::run(const Input& input)
     if (m_state.MessageCheckResult != kMissing)
         return refuse(Refusal::Message, m_state.MessageCheckResult);
 
-    const QString port = m_store.ReadSetting(settingKeys::portNumber, "9");
+    const QString port = m_settings.portNumber.value_or(QStringLiteral("9"));
     if (textBefore(port, "1") || textAfter(port, "8"))
         return refuse(Refusal::Port, QStringLiteral("通信ポート番号の設定が不正です．"));
 
-    const QString lineKind = m_store.ReadSetting(settingKeys::lineKind, "99");
+    const QString lineKind = m_settings.lineKind.value_or(QStringLiteral("99"));
     if (textBefore(lineKind, "0") || lineKind == QLatin1String("99"))
         return refuse(Refusal::LineKind, QStringLiteral("回線種別の設定が不正です．"));
 
     for (int n = 1; n <= 5; ++n) {
-        const QString wait = m_store.ReadSetting(settingKeys::waitTime(n), kMissing);
+        const QString wait = m_settings.waitTimes[static_cast<size_t>(n - 1)].value_or(kMissing);
         if (textBefore(wait, "0") || wait == kMissing)
             return refuse(Refusal::WaitTime, QStringLiteral("待ち時間 %1 の値が不正です．").arg(n));
     }
@@ -57,9 +65,9 @@ bool SendRequest::run(const Input& input)
     // Stored texts that the call puts into its command lines; a hand-edited
     // store must not smuggle a command of its own to the modem.
     const Refusal unsafe =
-        checkCommandTexts(m_store.ReadSetting(settingKeys::outsideNumber, QString()),
-                          {m_store.ReadSetting(settingKeys::additionalCommand(0), QString()),
-                           m_store.ReadSetting(settingKeys::additionalCommand(1), QString())});
+        checkCommandTexts(m_settings.outsideNumber.value_or(QString()),
+                          {m_settings.additionalCommands[0].value_or(QString()),
+                           m_settings.additionalCommands[1].value_or(QString())});
     if (unsafe != Refusal::None)
         return refuse(unsafe, commandTextRefusal(unsafe));
 

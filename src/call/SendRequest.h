@@ -7,7 +7,7 @@
 namespace kelvaro {
 
 class Boxes;
-class SettingsStore;
+struct CallSettings;
 struct SharedState;
 
 // The checks of the send button, in their fixed order. The first that
@@ -16,15 +16,28 @@ struct SharedState;
 // state for the send call. No text reaches the modem as a command of its
 // own: the destination number, the stored outside-line number and the
 // stored additional commands are checked here, before any port is opened.
+// The stored settings come as a snapshot the host took.
 class SendRequest
 {
 public:
+    // Which characters a destination number may hold.
+    enum class DestinationRule {
+        // As the main window's field holds it, typed or pasted: anything
+        // that can go into a dial command.
+        Dialable,
+        // Only what the main window's field takes from the keyboard: a
+        // script's name or mail address would be dialled as letters and
+        // retried for ever.
+        Keyboard,
+    };
+
     struct Input
     {
         int centreIndex = -1; // selected entry of the centre list, -1 for none
         QString centreEntry;  // its text, "北海道(030-77-161)"
         QString destinationNumber;
         QString messageText;
+        DestinationRule destinationRule = DestinationRule::Dialable;
     };
 
     // Which check refused the request: what the user typed or composed,
@@ -42,7 +55,7 @@ public:
         BadAdditionalCommand, // a character outside printable ASCII
     };
 
-    SendRequest(SettingsStore& store, SharedState& state, Boxes& boxes);
+    SendRequest(const CallSettings& settings, SharedState& state, Boxes& boxes);
 
     // True when the request was accepted and the shared state filled.
     bool run(const Input& input);
@@ -67,7 +80,7 @@ public:
 private:
     bool refuse(Refusal refusal, const QString& text);
 
-    SettingsStore& m_store;
+    const CallSettings& m_settings;
     SharedState& m_state;
     Boxes& m_boxes;
     Refusal m_refusal = Refusal::None;

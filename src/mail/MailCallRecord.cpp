@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/MailCallRecord.h"
 
+#include "core/EscapedText.h"
+
 #include <syslog.h>
 
 namespace kelvaro {
@@ -36,8 +38,14 @@ QString MailCallRecord::text() const
     // Postfix's own mark for a mail that has no queue file.
     const QString id = queueId.isEmpty() ? QStringLiteral("NOQUEUE") : queueId;
     const QString connect = connectTime.isEmpty() ? QStringLiteral("-") : connectTime;
-    return QStringLiteral("%1: from=<%2>, to=%3, outcome=%4, connect=%5")
-        .arg(id, sender, destination, outcomeText, connect);
+    QString line = QStringLiteral("%1: outcome=%2, connect=%3, to=%4, from=<%5>")
+                       .arg(escapedText(id), escapedText(outcomeText), connect,
+                            escapedText(destination), escapedText(sender));
+    if (!devices.isEmpty())
+        line += QStringLiteral(", devices=") + escapedText(devices);
+    if (!fitted.isEmpty())
+        line += QStringLiteral(", fitted=") + escapedText(fitted);
+    return line;
 }
 
 int MailCallRecord::priority() const

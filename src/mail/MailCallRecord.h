@@ -5,9 +5,13 @@
 
 namespace kelvaro {
 
-// What one mail to a pager came to, as one line for the mail log, in the
-// form Postfix writes its own: "QUEUEID: from=<sender>, to=NUMBER,
-// outcome=deferred (reason), connect=mm:ss".
+// What one mail to a pager came to, as one line for the mail log and
+// standard error, what matters first: Postfix keeps only the first 100
+// characters of a delivered command's output, so a long sender must not
+// push the outcome out of it:
+// "QUEUEID: outcome=deferred (reason), connect=mm:ss, to=NUMBER,
+// from=<sender>, devices=..., fitted=...". Every value that came from
+// outside is written escaped (core/EscapedText.h).
 struct MailCallRecord
 {
     // As the mail system goes on with the mail: sent, kept to be tried
@@ -23,6 +27,10 @@ struct MailCallRecord
     // The message's codes were keyed before the call failed, so the message
     // centre may hold it and the retry may page twice.
     bool mayHaveArrived = false;
+    // The devices tried and how each ended; empty: the line leaves it out.
+    QString devices;
+    // What fitting the text to the pager did; empty: it was not fitted.
+    QString fitted;
 
     QString text() const;
     // A syslog(3) priority: info when sent, warning otherwise.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/MailText.h"
 
-#include "core/Printable.h"
+#include "core/EscapedText.h"
 
 #include <QByteArrayList>
 #include <QRegularExpression>
@@ -288,7 +288,7 @@ PartText decodePart(GMimeTextPart* part)
             // the mail log.
             return {QString(), QStringLiteral("the mail's text is in a charset this gateway cannot "
                                               "read (%1)")
-                                   .arg(printable(QString::fromLatin1(label)))};
+                                   .arg(escapedText(QString::fromLatin1(label)))};
         }
         ObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(memory.get()));
         g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter.get());

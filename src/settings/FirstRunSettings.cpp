@@ -10,6 +10,11 @@ void prepareFirstRunSettings(SettingsStore& store)
 {
     // Every value is decided from the store as it was, then all are written
     // at once: a first start replaces the file once, not once per key.
+    store.WriteSettings(firstRunWrites(store));
+}
+
+QList<std::pair<SettingKey, QString>> firstRunWrites(const SettingsStore& store)
+{
     const QString missing = QString::fromLatin1(SettingsStore::kMissing);
     QList<std::pair<SettingKey, QString>> writes;
     auto writeWhenMissing = [&](const SettingKey& setting, const QString& value) {
@@ -41,8 +46,7 @@ void prepareFirstRunSettings(SettingsStore& store)
         writeWhenMissing(settingKeys::additionalCommand(i), firstRun::additionalCommand);
     for (int n = 1; n <= settingKeys::kWaitTimes; ++n)
         writeWhenMissing(settingKeys::waitTime(n), firstRun::waitTime(n));
-
-    store.WriteSettings(writes);
+    return writes;
 }
 
 } // namespace kelvaro

@@ -15,13 +15,14 @@ QString defaultPortDevicePath(int comNumber)
 #endif
 }
 
-namespace {
-
-} // namespace
-
 QString portDevicePath(const SettingsStore& store, int comNumber)
 {
-    const QString stored = store.ReadSetting(settingKeys::portDevice(comNumber), QString());
+    return portDevicePath(store.ReadSetting(settingKeys::portDevice(comNumber), QString()),
+                          comNumber);
+}
+
+QString portDevicePath(const QString& stored, int comNumber)
+{
     return stored.isEmpty() ? defaultPortDevicePath(comNumber) : stored;
 }
 

@@ -11,6 +11,8 @@ class SettingsStore;
 // stored and not empty; otherwise /dev/ttyS<n-1> on Linux and COM<n> on
 // Windows. The settings dialog writes "PortDevice".
 QString portDevicePath(const SettingsStore& store, int comNumber);
+// The same rule for the text stored for COMn.
+QString portDevicePath(const QString& stored, int comNumber);
 
 // The device COMn means when "PortDevice" has no entry for it.
 QString defaultPortDevicePath(int comNumber);

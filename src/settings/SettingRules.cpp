@@ -14,16 +14,6 @@ bool isDigit(QChar c)
 
 } // namespace
 
-bool isOutsideNumberCharacter(QChar c)
-{
-    return isDigit(c) || c == u',' || c == u'#' || c == u'*';
-}
-
-bool isWaitTimeCharacter(QChar c)
-{
-    return isDigit(c);
-}
-
 bool isDestinationNumberCharacter(QChar c)
 {
     return isDigit(c) || c == u'-' || c == u'(' || c == u')' || c == u'[' || c == u']';
@@ -47,20 +37,9 @@ bool isDialableNumber(const QString& text)
     });
 }
 
-bool isValidOutsideNumber(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(), isOutsideNumberCharacter);
-}
-
 bool isValidAdditionalCommand(const QString& text)
 {
     return std::all_of(text.begin(), text.end(), isAdditionalCommandCharacter);
-}
-
-bool isValidWaitTime(const QString& text)
-{
-    return !text.isEmpty() && text.size() <= kWaitTimeMaxLength &&
-           std::all_of(text.begin(), text.end(), isWaitTimeCharacter);
 }
 
 } // namespace kelvaro

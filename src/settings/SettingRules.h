@@ -6,16 +6,11 @@
 
 namespace kelvaro {
 
-// The characters the text boxes of tonsend take from the keyboard, apart
-// from any widget, so a command line can check its values as strictly as
-// the settings dialog checks typed ones. Back space is the boxes' own
-// business and is not part of these.
+// The characters a number the send call dials may hold, apart from any
+// widget: the main window's field and a script's number are checked by the
+// same rules. Back space is the field's own business and is not part of
+// these. (The settings dialog's boxes: settings/dialog/FieldKeys.h.)
 
-// Outside-line number: "0" to "9", ",", "#" and "*".
-bool isOutsideNumberCharacter(QChar c);
-// Wait time: "0" to "9", at most kWaitTimeMaxLength of them.
-bool isWaitTimeCharacter(QChar c);
-inline constexpr int kWaitTimeMaxLength = 2;
 // Destination number field: "0" to "9", "-", "(", ")", "[" and "]".
 bool isDestinationNumberCharacter(QChar c);
 // Additional command: printable ASCII, U+0020 to U+007E, ";" included (it
@@ -33,9 +28,8 @@ bool holdsControlCharacter(const QString& text);
 // dialled) and no ";", which ends the dial command.
 bool isDialableNumber(const QString& text);
 
-// Whole values as the settings dialog can produce them by typing.
-bool isValidOutsideNumber(const QString& text);     // may be empty
-bool isValidAdditionalCommand(const QString& text); // may be empty
-bool isValidWaitTime(const QString& text);          // one or two digits
+// A whole additional command: every character isAdditionalCommandCharacter;
+// may be empty.
+bool isValidAdditionalCommand(const QString& text);
 
 } // namespace kelvaro

@@ -13,6 +13,7 @@ struct SettingKey
 {
     QString section;
     QString key;
+    bool operator==(const SettingKey&) const = default;
 };
 
 // Every section and key of the store, named once. Readers keep their own

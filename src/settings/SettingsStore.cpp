@@ -445,17 +445,22 @@ QSettings* SettingsStore::settings() const
 QString SettingsStore::ReadSetting(const QString& section, const QString& key,
                                    const QString& defaultValue) const
 {
+    return storedSetting({section, key}).value_or(defaultValue);
+}
+
+std::optional<QString> SettingsStore::storedSetting(const SettingKey& setting) const
+{
     setAsideIfDamaged();
     QSettings* settings = this->settings();
     if (!settings)
-        return defaultValue;
+        return std::nullopt;
     // sync() re-reads the file when another program changed it. With no
     // pending change of ours it never writes, so a read cannot replace a
     // damaged or unreadable file.
     settings->sync();
-    const QVariant value = settings->value(address(section, key));
+    const QVariant value = settings->value(address(setting.section, setting.key));
     if (!value.isValid())
-        return defaultValue;
+        return std::nullopt;
     // A hand-edited INI line with an unquoted comma reads as a list.
     if (value.typeId() == QMetaType::QStringList)
         return value.toStringList().join(u',');
@@ -659,6 +664,17 @@ bool SettingsStore::updateExclusively(const QString& name, const std::function<b
 QString SettingsStore::location() const
 {
     return m_file;
+}
+
+SettingsStore::FileProblem SettingsStore::fileProblem() const
+{
+    const QByteArray path = QFile::encodeName(m_file);
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0)
+        return FileProblem::None;
+    if (!S_ISREG(st.st_mode))
+        return FileProblem::NotRegularFile;
+    return ::access(path.constData(), R_OK) == 0 ? FileProblem::None : FileProblem::Unreadable;
 }
 
 } // namespace kelvaro

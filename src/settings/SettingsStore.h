@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QSettings;
@@ -46,6 +47,9 @@ public:
     void WriteSetting(const QString& section, const QString& key, const QString& value);
     // The same for a key of the store's layout (settings/SettingsLayout.h).
     QString ReadSetting(const SettingKey& setting, const QString& defaultValue) const;
+    // The stored value, or nothing when the key is missing: for a reader
+    // that hands the text on to others with defaults of their own.
+    std::optional<QString> storedSetting(const SettingKey& setting) const;
     void WriteSetting(const SettingKey& setting, const QString& value);
     // Several keys in one write: the file is replaced once and synced once.
     // False when the store could not be written.
@@ -75,6 +79,11 @@ public:
 
     // Where the store lives, for messages and the README's demo.
     QString location() const;
+    // Why the store's file cannot be used at all, for a program that must
+    // not go on with the readers' defaults: None also when there is no file
+    // yet (a first run).
+    enum class FileProblem { None, NotRegularFile, Unreadable };
+    FileProblem fileProblem() const;
     // False when the last write or delete did not reach the disk.
     bool lastWriteOk() const { return m_lastWriteOk; }
     // The system's reason for the last failed write or delete.

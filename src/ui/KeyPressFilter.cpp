@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/KeyPressFilter.h"
 
-#include "settings/SettingRules.h"
 #include "ui/Beep.h"
 
 #include <QKeyEvent>
@@ -44,16 +43,6 @@ std::optional<QString> KeyPressFilter::typedCharacters(const QKeyEvent& key)
 KeyPressFilter::KeyPressFilter(Allowed allowed, QObject* parent)
     : QObject(parent), m_allowed(std::move(allowed))
 {
-}
-
-bool KeyPressFilter::outsideNumberKey(int keyAscii)
-{
-    return keyAscii == kBackspace || isOutsideNumberCharacter(QChar(keyAscii));
-}
-
-bool KeyPressFilter::waitTimeKey(int keyAscii)
-{
-    return keyAscii == kBackspace || isWaitTimeCharacter(QChar(keyAscii));
 }
 
 bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)

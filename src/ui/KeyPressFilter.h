@@ -29,10 +29,6 @@ public:
     // nothing and are left to the box.
     static std::optional<QString> typedCharacters(const QKeyEvent& key);
 
-    // The character codes of the settings dialog's two filters.
-    static bool outsideNumberKey(int keyAscii);
-    static bool waitTimeKey(int keyAscii);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

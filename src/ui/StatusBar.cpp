@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/StatusBar.h"
 
+#include "ui/StatusBarAccessible.h"
 #include "ui/Twips.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QLocale>
 #include <QPaintEvent>
@@ -32,6 +34,7 @@ const QStringList kCompactTimes = {QStringLiteral("H:mm")};
 StatusBar::StatusBar(const QList<Panel>& panels, QWidget* parent)
     : QWidget(parent), m_panels(panels)
 {
+    StatusBarAccessible::install();
     m_clock->setObjectName(QStringLiteral("clock"));
     m_clock->setSingleShot(true);
     m_clock->setTimerType(Qt::PreciseTimer);
@@ -42,16 +45,36 @@ void StatusBar::setPanelText(int panel, const QString& text)
 {
     if (panel < 1 || panel > panelCount())
         return;
-    m_panels[panel - 1].text = text;
+    Panel& p = m_panels[panel - 1];
+    const QString before = p.text;
+    p.text = text;
     update(panelRect(panel));
+    if (p.style != PanelStyle::Text || before == text || !QAccessible::isActive())
+        return;
+    // The panel is a label to a screen reader: its name and its text change.
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    name.setChild(panel - 1);
+    QAccessible::updateAccessibility(&name);
+    QAccessibleTextUpdateEvent textEvent(this, 0, before, text);
+    textEvent.setChild(panel - 1);
+    QAccessible::updateAccessibility(&textEvent);
 }
 
 void StatusBar::setPanelEnabled(int panel, bool enabled)
 {
     if (panel < 1 || panel > panelCount())
         return;
-    m_panels[panel - 1].enabled = enabled;
+    Panel& p = m_panels[panel - 1];
+    const bool before = p.enabled;
+    p.enabled = enabled;
     update(panelRect(panel));
+    if (before == enabled || !QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    event.setChild(panel - 1);
+    QAccessible::updateAccessibility(&event);
 }
 
 QString StatusBar::panelText(int panel) const

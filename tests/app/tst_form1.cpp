@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreChanges.h"
 #include "app/Form1.h"
+#include "call/CallSettings.h"
 #include "call/SendRequest.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
+#include "support/FixedLayout.h"
 #include "support/RecordingBoxes.h"
 #include "support/TestConfigHome.h"
 #include "ui/Beep.h"
@@ -72,6 +74,9 @@ private slots:
     void bsRemovesTheLastCharacter();
     void clearEmptiesTheMessage();
     void paletteSets();
+    void fixedTextsAndPlaces_data();
+    void fixedTextsAndPlaces();
+    void messageCentreList();
 
     void sendRefused_data();
     void sendRefused();
@@ -360,6 +365,91 @@ void TestForm1::paletteSets()
     QCOMPARE(palette(49)->text(), QStringLiteral("゜"));
 }
 
+void TestForm1::fixedTextsAndPlaces_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("container"); // "Form1": the window itself
+    QTest::addColumn<QString>("caption");   // null: a control without a caption of its own
+    QTest::addColumn<QRect>("twips");       // left, top, width, height
+
+    const auto row = [](const QString& control, const QString& container, const QString& caption,
+                        QRect twips) {
+        QTest::newRow(qPrintable(control)) << control << container << caption << twips;
+    };
+    const QString none;
+    // clang-format off
+    row("Frame2",         "Form1",   "ﾒｯｾｰｼﾞｾﾝﾀｰ電話番号",                        {120, 120, 2775, 735});
+    row("Position",       "Frame2",  none,                                        {120, 240, 2535, 360});
+    row("Frame5",         "Form1",   "送信先電話番号",                            {3000, 120, 3015, 735});
+    row("SendDialNumber", "Frame5",  none,                                        {120, 240, 2775, 360});
+    row("Frame4",         "Form1",   "ショートメッセージ（全角で入力してください）", {120, 960, 6375, 3375});
+    row("Frame11",        "Frame4",  "　”　は代替文字　＾　を使用してください．",  {120, 240, 6135, 735});
+    row("Message",        "Frame11", none,                                        {120, 240, 4935, 375});
+    row("Command2",       "Frame11", "クリア(&D)",                                {5160, 240, 855, 375});
+    row("Frame6",         "Frame4",  "文字パレット",                              {120, 1080, 5895, 2175});
+    row("CharPalet[0]",   "Frame6",  "カタカナ",                                  {120, 360, 1815, 255});
+    row("CharPalet[1]",   "Frame6",  "英文字・記号",                              {120, 720, 1815, 255});
+    row("CharPalet[2]",   "Frame6",  "数字",                                      {120, 1080, 1815, 255});
+    row("BS",             "Frame6",  "ＢＳ",                                      {1080, 1680, 735, 375});
+    row("Command1[0]",    "Form1",   "送信(&S)",                                  {360, 4560, 1455, 375});
+    row("Command1[1]",    "Form1",   "設定(&C)",                                  {1920, 4560, 1455, 375});
+    row("Command1[2]",    "Form1",   "終了(&E)",                                  {3480, 4560, 1455, 375});
+    row("Command1[3]",    "Form1",   "ﾊﾞｰｼﾞｮﾝ情報(&E)",                           {5040, 4560, 1455, 375});
+    row("SBar",           "Form1",   none,                                        {0, 5100, 6615, 255});
+    // clang-format on
+
+    // The palette: 5 rows of 10, a left block of buttons 0..24 and a right
+    // block of 25..49, 375 twips square, the katakana set at start.
+    const QString katakana = QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネノ"
+                                            "ハヒフヘホマミムメモヤ（ユ）ヨラリルレロワヲン゛゜");
+    const int lefts[] = {2040, 2400, 2760, 3120, 3480, 3960, 4320, 4680, 5040, 5400};
+    const int tops[] = {240, 600, 960, 1320, 1680};
+    for (int k = 0; k < 50; ++k) {
+        const int inBlock = k < 25 ? k : k - 25;
+        const int column = (k < 25 ? 0 : 5) + inBlock % 5;
+        row(QStringLiteral("Command[%1]").arg(k), "Frame6", katakana.mid(k, 1),
+            {lefts[column], tops[inBlock / 5], 375, 375});
+    }
+}
+
+void TestForm1::fixedTextsAndPlaces()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, container);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+
+    showForm();
+    if (test::layoutDpi(*m_form) != 96)
+        QSKIP(qPrintable(
+            QStringLiteral("the screen has %1 dpi, not 96").arg(test::layoutDpi(*m_form))));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Kelvaro"));
+    QCOMPARE(m_form->size(), test::pixelsAt96Dpi(0, 0, 6615, 5355).size());
+    const QWidget* widget = child<QWidget>(control);
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    if (!caption.isNull())
+        QCOMPARE(test::captionOf(widget), caption);
+    QCOMPARE(widget->geometry(),
+             test::pixelsAt96Dpi(twips.x(), twips.y(), twips.width(), twips.height()));
+}
+
+void TestForm1::messageCentreList()
+{
+    // The nine centres, in this order: a list position is what the store
+    // keeps. The gap inside two-character names is U+3000.
+    const QStringList centres = {
+        QStringLiteral("北海道(030-77-161)"),     QStringLiteral("東\u3000北(030-75-161)"),
+        QStringLiteral("北\u3000陸(030-76-161)"), QStringLiteral("関\u3000西(030-70-161)"),
+        QStringLiteral("中\u3000国(030-74-161)"), QStringLiteral("四\u3000国(030-78-161)"),
+        QStringLiteral("九\u3000州(030-73-161)"), QStringLiteral("沖\u3000縄(030-79-161)"),
+        QStringLiteral("携\u3000帯(161)")};
+    showForm();
+    QStringList shown;
+    for (int i = 0; i < position()->count(); ++i)
+        shown << position()->itemText(i);
+    QCOMPARE(shown, centres);
+}
+
 void TestForm1::sendRefused_data()
 {
     QTest::addColumn<int>("centre");
@@ -424,8 +514,8 @@ void TestForm1::tooLongMessageIsReportedBeforeTheSettings()
 {
     // The message box holds at most 20 characters, so this only reaches
     // the check from the request itself.
-    SettingsStore store;
-    SendRequest request(store, m_state, m_boxes);
+    const CallSettings nothingStored;
+    SendRequest request(nothingStored, m_state, m_boxes);
     SendRequest::Input input;
     input.centreIndex = 0;
     input.centreEntry = QStringLiteral("北海道(030-77-161)");

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "call/CallSettings.h"
 #include "call/PortErrorCodes.h"
 #include "call/SendCall.h"
 #include "call/SendLog.h"
+#include "call/StoredCallRecords.h"
 #include "call/VirtualClock.h"
 #include "message/MessageEncoder.h"
 #include "settings/SettingsStore.h"
@@ -51,6 +53,7 @@ struct CallFixture
     ScriptedModem modem{clock};
     RecordingView view;
     JournalBoxes boxes{view, modem};
+    StoredCallRecords records{store, logPath()};
     std::unique_ptr<SendCall> call;
 
     // Wait times 15, 5, 4, 3, 3 (the first-run values), tone line, COM1,
@@ -70,11 +73,14 @@ struct CallFixture
         newWindow();
     }
 
-    // The connection window is made afresh for every request.
-    void newWindow()
+    // The connection window is made afresh for every request; its call
+    // reads the store when it starts.
+    void newWindow() { newWindow(store, records); }
+    void newWindow(const SettingsStore& settings, CallRecordSink& sink)
     {
-        call = std::make_unique<SendCall>(state, store, modem, clock, clock, clock, view, boxes);
-        call->setSendLogPath(logPath());
+        call = std::make_unique<SendCall>(
+            state, [&settings] { return readCallSettings(settings); }, sink, modem, clock, clock,
+            clock, view, boxes);
     }
 
     void setWaitTimes(std::initializer_list<int> seconds)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "call/CallSettings.h"
 #include "core/CodedError.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 
@@ -16,6 +17,9 @@ class TestCallSettings : public QObject
 private slots:
     void emptyStoreGivesDefaults();
     void storedValuesReplaceLastCall();
+    void missingIsNotStored_data();
+    void missingIsNotStored();
+    void portDevices();
     void numbers_data();
     void numbers();
     void overflow_data();
@@ -31,7 +35,7 @@ void TestCallSettings::emptyStoreGivesDefaults()
     SharedState state;
     state.DialCommand = QStringLiteral("ATDT");
     state.WaitTimeSetting[0] = 42;
-    LoadCallSettings(store, state);
+    LoadCallSettings(readCallSettings(store), state);
     QCOMPARE(state.PortNumberSetting, qint16(1));
     QCOMPARE(state.LineKindSetting, QStringLiteral("0"));
     QCOMPARE(state.OutsideNumberSetting, QString());
@@ -59,7 +63,7 @@ void TestCallSettings::storedValuesReplaceLastCall()
     store.WriteSetting(QStringLiteral("WaitTime"), QStringLiteral("Value3"), QStringLiteral("7"));
     SharedState state;
     state.AddATSetting[0] = QStringLiteral("left from the last call");
-    LoadCallSettings(store, state);
+    LoadCallSettings(readCallSettings(store), state);
     QCOMPARE(state.PortNumberSetting, qint16(4));
     QCOMPARE(state.LineKindSetting, QStringLiteral("3"));
     QCOMPARE(state.OutsideNumberSetting, QStringLiteral("0"));
@@ -68,6 +72,73 @@ void TestCallSettings::storedValuesReplaceLastCall()
     QCOMPARE(state.AddATSetting[1], QStringLiteral("M0"));
     QCOMPARE(state.WaitTimeSetting[3], qint16(7));
     QCOMPARE(state.WaitTimeSetting[4], qint16(99));
+}
+
+void TestCallSettings::missingIsNotStored_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored"); // "-": the key is missing
+    QTest::addColumn<QString>("port");   // PortNumberSetting
+    QTest::addColumn<QString>("sharp");  // SharpPlusSetting
+    QTest::addColumn<int>("wait3");      // WaitTimeSetting entry 3
+
+    // A stored "Nothing" or empty text is a stored value to the call: only
+    // a missing key gets the call's default.
+    // clang-format off
+    QTest::newRow("port missing")       << "PortNumber/Value" << "-"       << "1" << "False" << 99;
+    QTest::newRow("port Nothing")       << "PortNumber/Value" << "Nothing" << "0" << "False" << 99;
+    QTest::newRow("port empty")         << "PortNumber/Value" << ""        << "0" << "False" << 99;
+    QTest::newRow("# empty")            << "SharpPlus/Value"  << ""        << "1" << ""      << 99;
+    QTest::newRow("# Nothing")          << "SharpPlus/Value"  << "Nothing" << "1" << "Nothing" << 99;
+    QTest::newRow("wait 3 empty")       << "WaitTime/Value3"  << ""        << "1" << "False" << 0;
+    QTest::newRow("wait 3 Nothing")     << "WaitTime/Value3"  << "Nothing" << "1" << "False" << 0;
+    // clang-format on
+}
+
+void TestCallSettings::missingIsNotStored()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, port);
+    QFETCH(QString, sharp);
+    QFETCH(int, wait3);
+
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
+    if (stored != u"-")
+        store.WriteSetting(key.section(u'/', 0, 0), key.section(u'/', 1), stored);
+    SharedState state;
+    LoadCallSettings(readCallSettings(store), state);
+    QCOMPARE(QString::number(state.PortNumberSetting), port);
+    QCOMPARE(state.SharpPlusSetting, sharp);
+    QCOMPARE(int(state.WaitTimeSetting[3]), wait3);
+}
+
+void TestCallSettings::portDevices()
+{
+    // The devices of the list's ports, and of a port beyond it that the
+    // store names (the send request lets "10" pass).
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Pirouna.conf")));
+    store.WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM3"),
+                       QStringLiteral("/dev/ttyUSB3"));
+    store.WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM4"), QString());
+    store.WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM10"),
+                       QStringLiteral("/dev/ttyACM0"));
+    store.WriteSetting(QStringLiteral("PortDevice"), QStringLiteral("COM12"),
+                       QStringLiteral("/dev/ttyACM2"));
+
+    CallSettings settings = readCallSettings(store);
+    QCOMPARE(settings.portDevice(3), QStringLiteral("/dev/ttyUSB3"));
+    QCOMPARE(settings.portDevice(4), defaultPortDevicePath(4));
+    QCOMPARE(settings.portDevice(1), defaultPortDevicePath(1));
+    QCOMPARE(settings.portDevice(10), defaultPortDevicePath(10));
+
+    store.WriteSetting(QStringLiteral("PortNumber"), QStringLiteral("Value"), QStringLiteral("10"));
+    settings = readCallSettings(store);
+    QCOMPARE(settings.portDevice(10), QStringLiteral("/dev/ttyACM0"));
+    QCOMPARE(settings.portDevice(12), defaultPortDevicePath(12));
+    QCOMPARE(settings.portDevice(3), QStringLiteral("/dev/ttyUSB3"));
 }
 
 void TestCallSettings::numbers_data()
@@ -95,7 +166,7 @@ void TestCallSettings::numbers()
     store.WriteSetting(QStringLiteral("PortNumber"), QStringLiteral("Value"), stored);
     store.WriteSetting(QStringLiteral("WaitTime"), QStringLiteral("Value5"), stored);
     SharedState state;
-    LoadCallSettings(store, state);
+    LoadCallSettings(readCallSettings(store), state);
     QCOMPARE(int(state.PortNumberSetting), value);
     QCOMPARE(int(state.WaitTimeSetting[5]), value);
 }
@@ -125,7 +196,7 @@ void TestCallSettings::overflow()
     SharedState state;
     int code = 0;
     try {
-        LoadCallSettings(store, state);
+        LoadCallSettings(readCallSettings(store), state);
     } catch (const CodedError& error) {
         code = error.code();
     }

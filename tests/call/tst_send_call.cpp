@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CallFixture.h"
+#include "support/CapturedStderr.h"
 
-#include <QTemporaryFile>
 #include <QTest>
-#include <unistd.h>
+#include <utility>
 
 using namespace kelvaro;
 using namespace kelvaro::test;
@@ -88,38 +88,21 @@ void checkNothingKept(const CallFixture& f)
 // More than the reply buffer keeps: a modem that floods.
 const QString kFlood(70 * 1024, u'x');
 
-// Standard error, caught in a file while it lives.
-class CapturedStderr
+// Every log message, "category: text", caught while it lives.
+class CapturedMessages
 {
 public:
-    CapturedStderr()
-    {
-        std::fflush(stderr);
-        if (m_file.open()) {
-            m_saved = ::dup(STDERR_FILENO);
-            ::dup2(m_file.handle(), STDERR_FILENO);
-        }
-    }
-    ~CapturedStderr() { release(); }
-    QString text()
-    {
-        release();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
+    CapturedMessages() { m_previous = qInstallMessageHandler(&CapturedMessages::handle); }
+    ~CapturedMessages() { qInstallMessageHandler(m_previous); }
+    QStringList take() { return std::exchange(s_messages, {}); }
 
 private:
-    void release()
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
     {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
+        s_messages << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
     }
-    QTemporaryFile m_file;
-    int m_saved = -1;
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
 };
 
 } // namespace
@@ -151,6 +134,7 @@ private slots:
     void portFailures_data();
     void portFailures();
     void busyQuestionNamesLastOpenedPort();
+    void busyQuestionNamesTheHolder();
     void storedNumbersThatOverflow_data();
     void storedNumbersThatOverflow();
     void storedCommandTextsRefusedAtStart_data();
@@ -171,6 +155,7 @@ private slots:
     void deviceGoneDuringWaits();
     void portFailureDetails_data();
     void portFailureDetails();
+    void settingsChangedDuringACall();
 };
 
 void TestSendCall::typicalSend()
@@ -755,6 +740,24 @@ void TestSendCall::busyQuestionNamesLastOpenedPort()
     QCOMPARE(f.modem.commPort(), qint16(5));
 }
 
+void TestSendCall::busyQuestionNamesTheHolder()
+{
+    // The question keeps its text and asks again on Yes; the device and who
+    // holds it come as one more line, each time.
+    CallFixture f;
+    const QString holder = QStringLiteral(
+        "/dev/ttyS0: in use by process 4242 (minicom), locked in /run/lock/LCK..ttyS0");
+    f.modem.failOpen(kPortInUse, 2, QStringLiteral("/dev/ttyS0"), holder.mid(12));
+    f.boxes.queueAnswer(kAnswerYes);
+    f.boxes.queueAnswer(kAnswerNo);
+    f.run();
+    const QString question =
+        QStringLiteral("通信ポート COM0 が既に開かれています．\rこの通信ポートを閉じますか？\r") +
+        holder;
+    QCOMPARE(f.boxes.texts(), QStringList({question, question}));
+    QCOMPARE(f.call->result().end, CallResult::End::Declined);
+}
+
 void TestSendCall::storedNumbersThatOverflow_data()
 {
     QTest::addColumn<QString>("section");
@@ -980,31 +983,39 @@ void TestSendCall::deviceGoneDuringWaits_data()
     QTest::addColumn<QString>("silentLine"); // left unanswered, so the call polls there
     QTest::addColumn<qint64>("at");
     QTest::addColumn<int>("lineCount");
+    QTest::addColumn<bool>("sent");
 
+    // Waits 1 to 5 of the typical call: wait 5 starts at 50.24 s, when the
+    // end code is answered, and the last wait 4 at 47.22 s, after the last
+    // message code.
     // clang-format off
-    QTest::newRow("settle wait")                << QString() << qint64(1500)  << 1;
-    QTest::newRow("wait 1")                     << QString() << qint64(10000) << 2;
-    QTest::newRow("wait 2")                     << QString() << qint64(20000) << 3;
-    QTest::newRow("wait 3")                     << QString() << qint64(24000) << 4;
-    QTest::newRow("wait 4")                     << QString() << qint64(40000) << 8;
-    QTest::newRow("wait 5, after the end code") << QString() << qint64(52000) << 12;
-    QTest::newRow("polling the modem test")     << "AT"      << qint64(4000)  << 2;
-    QTest::newRow("polling the centre")         << kCentre   << qint64(10000) << 2;
+    QTest::newRow("settle wait")                << QString() << qint64(1500)  << 1  << false;
+    QTest::newRow("wait 1")                     << QString() << qint64(10000) << 2  << false;
+    QTest::newRow("wait 2")                     << QString() << qint64(20000) << 3  << false;
+    QTest::newRow("wait 3")                     << QString() << qint64(24000) << 4  << false;
+    QTest::newRow("wait 4")                     << QString() << qint64(40000) << 8  << false;
+    QTest::newRow("wait 4, after the last code") << QString() << qint64(49000) << 11 << false;
+    QTest::newRow("wait 5, after the end code") << QString() << qint64(52000) << 12 << true;
+    QTest::newRow("polling the modem test")     << "AT"      << qint64(4000)  << 2  << false;
+    QTest::newRow("polling the centre")         << kCentre   << qint64(10000) << 2  << false;
     // clang-format on
 }
 
 void TestSendCall::deviceGoneDuringWaits()
 {
     // The call ends the moment the device goes, with one failed look at
-    // the port, not when the wait or poll would have ended.
+    // the port, not when the wait or poll would have ended. Before the end
+    // code is answered that is a failure; after it, in the wait before the
+    // hang-up, the message is sent and only the hang-up is not confirmed.
     QFETCH(QString, silentLine);
     QFETCH(qint64, at);
     QFETCH(int, lineCount);
+    QFETCH(bool, sent);
 
     CallFixture f;
     if (!silentLine.isEmpty())
         f.modem.on(silentLine, Reply::silence());
-    f.call->setPortDetailToStandardError(false);
+    QTest::ignoreMessage(QtWarningMsg, "/dev/ttyUSB0: No such file or directory");
     f.modem.vanishAt(at, QStringLiteral("/dev/ttyUSB0"),
                      QStringLiteral("No such file or directory"));
     qint64 closedAt = -1;
@@ -1014,14 +1025,35 @@ void TestSendCall::deviceGoneDuringWaits()
     QCOMPARE(closedAt, at);
     QCOMPARE(f.modem.operationsAfterVanishing(), 1);
     QCOMPARE(f.modem.lines().size(), lineCount);
+    const CallResult& result = f.call->result();
+    checkEnded(f);
+    if (sent) {
+        // Connected at 2.04 s, just before wait 1.
+        QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("送信完了")});
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral("送信を完了しました．\r\r接続時間　00:49")});
+        QCOMPARE(f.view.journal().mid(f.view.journal().size() - 3),
+                 QStringList({QStringLiteral("close"), QStringLiteral("box:送信完了"),
+                              QStringLiteral("main")}));
+        QCOMPARE(result.end, CallResult::End::Completed);
+        QVERIFY(!result.hangUpConfirmed);
+        QCOMPARE(result.errorCode, 0);
+        QCOMPARE(result.errorDetail, QStringLiteral("/dev/ttyUSB0: No such file or directory"));
+        QVERIFY(result.logWritten);
+        QVERIFY(result.recentWritten);
+        QCOMPARE(f.recent(0), QStringLiteral("0312345678"));
+        QFile log(f.logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("\r\n"), 3);
+        return;
+    }
     QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("エラー")});
     QCOMPARE(f.boxes.texts(),
              QStringList{QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\r"
                                         "ERROR Number : 8106\r"
                                         "/dev/ttyUSB0: No such file or directory")});
-    QCOMPARE(f.call->result().end, CallResult::End::PortFailure);
-    QCOMPARE(f.call->result().errorCode, kPortDeviceLost);
-    checkEnded(f);
+    QCOMPARE(result.end, CallResult::End::PortFailure);
+    QCOMPARE(result.errorCode, kPortDeviceLost);
     checkNothingKept(f);
 }
 
@@ -1030,7 +1062,7 @@ void TestSendCall::portFailureDetails_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<bool>("toStderr"); // the host lets the line go to standard error
+    QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("detail");
@@ -1039,39 +1071,73 @@ void TestSendCall::portFailureDetails_data()
         QStringLiteral("未対応エラーです．プログラム開発者にご報告ください．\rERROR Number : ");
     const QString denied = QStringLiteral("/dev/ttyS0: Permission denied");
     const QString missing = QStringLiteral("/dev/ttyUSB3: No such file or directory");
+    const QString join = QStringLiteral(
+        "members of group dialout may open it: usermod -aG dialout kai, then log in again");
     // clang-format off
-    QTest::newRow("no access")                                << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << true  << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
-    QTest::newRow("no access, the host keeps standard error") << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << false << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
-    QTest::newRow("open failed")                              << kPortOpenFailed << "/dev/ttyUSB0" << "Inappropriate ioctl for device" << true  << "エラー"           << unknown + QStringLiteral("8102\r/dev/ttyUSB0: Inappropriate ioctl for device") << "/dev/ttyUSB0: Inappropriate ioctl for device";
-    QTest::newRow("no such device")                           << kPortInvalid    << "/dev/ttyUSB3" << "No such file or directory"      << true  << "通信ポートエラー COM1" << QStringLiteral("通信ポートの番号が不正です．\r") + missing                                   << missing;
-    QTest::newRow("no device for the number")                 << kPortInvalid    << ""             << ""                               << true  << "通信ポートエラー COM1" << "通信ポートの番号が不正です．"                                                               << "";
+    QTest::newRow("no access")                    << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << ""   << "エラー"           << unknown + QStringLiteral("8101\r") + denied                                    << denied;
+    QTest::newRow("no access, the group to join") << kPortNoAccess   << "/dev/ttyS0"   << "Permission denied"              << join << "エラー"           << unknown + QStringLiteral("8101\r") + denied + u'\r' + join                   << denied;
+    QTest::newRow("open failed")                  << kPortOpenFailed << "/dev/ttyUSB0" << "Inappropriate ioctl for device" << ""   << "エラー"           << unknown + QStringLiteral("8102\r/dev/ttyUSB0: Inappropriate ioctl for device") << "/dev/ttyUSB0: Inappropriate ioctl for device";
+    QTest::newRow("no such device")               << kPortInvalid    << "/dev/ttyUSB3" << "No such file or directory"      << ""   << "通信ポートエラー COM1" << QStringLiteral("通信ポートの番号が不正です．\r") + missing                                   << missing;
+    QTest::newRow("no device for the number")     << kPortInvalid    << ""             << ""                               << ""   << "通信ポートエラー COM1" << "通信ポートの番号が不正です．"                                                               << "";
     // clang-format on
 }
 
 void TestSendCall::portFailureDetails()
 {
+    // The device and the reason go to the box, the result and the call's
+    // logging category; the call itself prints nothing, the host decides.
     QFETCH(int, code);
     QFETCH(QString, device);
     QFETCH(QString, reason);
-    QFETCH(bool, toStderr);
+    QFETCH(QString, hint);
     QFETCH(QString, title);
     QFETCH(QString, text);
     QFETCH(QString, detail);
 
     CallFixture f;
-    f.modem.failOpen(code, 1, device, reason);
-    f.call->setPortDetailToStandardError(toStderr);
+    f.modem.failOpen(code, 1, device, reason, hint);
     CapturedStderr captured;
+    CapturedMessages messages;
     f.run();
+    const QStringList logged = messages.take();
     const QString err = captured.text();
 
     QCOMPARE(f.boxes.titles(), QStringList{title});
     QCOMPARE(f.boxes.texts(), QStringList{text});
     QCOMPARE(f.call->result().errorCode, code);
     QCOMPARE(f.call->result().errorDetail, detail);
-    QCOMPARE(err, toStderr && !detail.isEmpty() ? QStringLiteral("tst_send_call: ") + detail + u'\n'
-                                                : QString());
+    QCOMPARE(f.call->result().errorHint, hint);
+    QStringList expected;
+    for (const QString& line : {detail, hint})
+        if (!line.isEmpty())
+            expected << QStringLiteral("kelvaro.call: ") + line;
+    QCOMPARE(logged, expected);
+    QCOMPARE(err, QString());
     checkEnded(f);
+}
+
+void TestSendCall::settingsChangedDuringACall()
+{
+    // The call reads a snapshot when it starts: a change the settings
+    // dialog makes while it runs counts from the next call on.
+    CallFixture f;
+    f.modem.afterLine(2, [&] {
+        f.set(QStringLiteral("DialKind"), QStringLiteral("Value"), QStringLiteral("2"));
+        f.set(QStringLiteral("WaitTime"), QStringLiteral("Value5"), QStringLiteral("7"));
+    });
+    f.run();
+    QCOMPARE(f.modem.lines(), kTypicalLines);
+    QCOMPARE(f.state.WaitTimeSetting[5], qint16(3));
+    QCOMPARE(f.call->result().end, CallResult::End::Completed);
+
+    f.newWindow();
+    f.run();
+    const QStringList second = f.modem.lines().mid(kTypicalLines.size());
+    QCOMPARE(second.value(1), QStringLiteral("ATDV030-77-161;"));
+    QCOMPARE(second.value(2), QStringLiteral("ATD0312345678;"));
+    QCOMPARE(second.last(), QStringLiteral("ATD1;"));
+    QCOMPARE(f.state.WaitTimeSetting[5], qint16(7));
+    QCOMPARE(f.call->result().end, CallResult::End::Completed);
 }
 
 QTEST_GUILESS_MAIN(TestSendCall)
@@ -1134,6 +1200,8 @@ void TestSendCall::results()
     QTEST(result.failure, "failure");
     QTEST(result.errorCode, "errorCode");
     QTEST(result.messageKeyed, "keyed");
+    // Only a device lost before the hang-up leaves the hang-up unconfirmed.
+    QVERIFY(result.hangUpConfirmed);
     const bool completed = result.end == CallResult::End::Completed;
     QCOMPARE(result.logWritten, completed);
     QCOMPARE(result.recentWritten, completed);

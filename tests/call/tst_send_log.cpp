@@ -2,16 +2,19 @@
 #include "CallFixture.h"
 #include "call/RecentNumbers.h"
 #include "call/SendLog.h"
+#include "support/OtherUser.h"
 #include "support/TimeLimit.h"
 #include "support/TmpfsMount.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -41,6 +44,9 @@ QByteArray readFile(const QString& path)
         return QByteArray();
     return file.readAll();
 }
+
+// Who owns a file of a fixture: the user the call runs as, or another.
+enum class Owner { None, User, Other };
 
 const QStringList kTen = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
 
@@ -115,6 +121,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Owner)
+
 class TestSendLog : public QObject
 {
     Q_OBJECT
@@ -124,7 +132,7 @@ private slots:
     void logFile();
     void recordColumns();
     void twoProgramsAppendAtOnce();
-    void programFolderWhenWritable();
+    void defaultPathOfThisProgram();
     void recentList_data();
     void recentList();
     void logFailureAfterSend();
@@ -260,10 +268,20 @@ void TestSendLog::twoProgramsAppendAtOnce()
     QCOMPARE(seen.size(), kWriters * kRecords);
 }
 
-void TestSendLog::programFolderWhenWritable()
+void TestSendLog::defaultPathOfThisProgram()
 {
-    QCOMPARE(SendLog::defaultPath(),
-             QCoreApplication::applicationDirPath() + QStringLiteral("/DialData.log"));
+    // The test programs' folder is the build tree: its owner logs there,
+    // root never does.
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/DialData.log");
+    const QString dataLog =
+        QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Pirouna/DialData.log");
+    struct stat folder = {};
+    QVERIFY(::stat(QFile::encodeName(QCoreApplication::applicationDirPath()).constData(),
+                   &folder) == 0);
+    if (QFile::exists(dataLog))
+        QSKIP("this user has a log in the data folder already");
+    const bool ours = folder.st_uid == ::geteuid() && ::geteuid() != 0;
+    QCOMPARE(SendLog::defaultPath(), ours ? beside : dataLog);
 }
 
 void TestSendLog::recentList_data()
@@ -336,9 +354,8 @@ void TestSendLog::storeFailureAfterSend()
     const QString storePath = other.filePath(QStringLiteral("Pirouna.conf"));
     QVERIFY(QDir().mkdir(storePath));
     SettingsStore broken(storePath);
-    f.call = std::make_unique<SendCall>(f.state, broken, f.modem, f.clock, f.clock, f.clock, f.view,
-                                        f.boxes);
-    f.call->setSendLogPath(f.logPath());
+    StoredCallRecords records(broken, f.logPath());
+    f.newWindow(broken, records);
     f.run();
     QCOMPARE(f.boxes.titles(), QStringList({QStringLiteral("送信完了"), QStringLiteral("エラー")}));
     QVERIFY(f.boxes.shown()[1].text.startsWith(
@@ -549,27 +566,94 @@ void TestSendLog::newLogIsPrivate()
 
 void TestSendLog::defaultPathFor_data()
 {
-    QTest::addColumn<QString>("programFolder");
-    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("root");         // run by root, else by an ordinary user
+    QTest::addColumn<Owner>("dataLog");     // $XDG_DATA_HOME/Pirouna/DialData.log
+    QTest::addColumn<QString>("folder");    // the program's folder; "" for one made here
+    QTest::addColumn<Owner>("folderOwner"); // of the one made here
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<Owner>("besideLog"); // DialData.log in the program's folder
+    QTest::addColumn<bool>("beside");     // the log used is the one in the program's folder
 
-    static QTemporaryDir outside;
+    using O = Owner;
     // clang-format off
-    QTest::newRow("the build tree's programs") << QString::fromLocal8Bit(qgetenv("KELVARO_BIN_DIR")) << true;
-    QTest::newRow("the build tree's tests") << QCoreApplication::applicationDirPath() << true;
-    QTest::newRow("installed, writable by root") << "/usr/bin" << false;
-    QTest::newRow("a writable folder elsewhere") << outside.path() << false;
+    QTest::newRow("a log in the data folder stays in use")  << false << O::User  << "" << O::User  << 0755  << O::User  << false;
+    QTest::newRow("another user's log in the data folder")  << false << O::Other << "" << O::User  << 0755  << O::None  << true;
+    QTest::newRow("own folder, writable")                   << false << O::None  << "" << O::User  << 0755  << O::None  << true;
+    QTest::newRow("own folder, read-only")                  << false << O::None  << "" << O::User  << 0555  << O::None  << false;
+    QTest::newRow("own log in another user's folder")       << false << O::None  << "" << O::Other << 0755  << O::User  << true;
+    QTest::newRow("own log in an own read-only folder")     << false << O::None  << "" << O::User  << 0555  << O::User  << true;
+    QTest::newRow("another user's folder anyone may write") << false << O::None  << "" << O::Other << 01777 << O::None  << false;
+    QTest::newRow("another user's log in the folder")       << false << O::None  << "" << O::Other << 01777 << O::Other << false;
+    QTest::newRow("installed in /usr/bin")                  << false << O::None  << "/usr/bin" << O::None << 0 << O::None << false;
+    QTest::newRow("root, its own writable folder")          << true  << O::None  << "" << O::User  << 0755  << O::None  << false;
+    QTest::newRow("root, its own log in the folder")        << true  << O::None  << "" << O::User  << 0755  << O::User  << false;
+    QTest::newRow("root, installed in /usr/bin")            << true  << O::None  << "/usr/bin" << O::None << 0 << O::None << false;
     // clang-format on
 }
 
 void TestSendLog::defaultPathFor()
 {
-    QFETCH(QString, programFolder);
+    QFETCH(bool, root);
+    QFETCH(Owner, dataLog);
+    QFETCH(QString, folder);
+    QFETCH(Owner, folderOwner);
+    QFETCH(int, folderMode);
+    QFETCH(Owner, besideLog);
     QFETCH(bool, beside);
-    const QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    QVERIFY(!dataHome.isEmpty());
-    QCOMPARE(SendLog::defaultPathFor(programFolder),
-             beside ? programFolder + QStringLiteral("/DialData.log")
-                    : dataHome + QStringLiteral("/Pirouna/DialData.log"));
+
+    // Run as root, the test plays the ordinary user as nobody, and root
+    // owns the other user's files; root itself has nobody for the other.
+    const bool asRoot = ::geteuid() == 0;
+    if (root && !asRoot)
+        QSKIP("needs root");
+    const bool others =
+        dataLog == Owner::Other || folderOwner == Owner::Other || besideLog == Owner::Other;
+    if (others && !asRoot)
+        QSKIP("needs root to make files of another user");
+    const uid_t user = root ? 0 : (asRoot ? kNobodyUid : ::geteuid());
+    const uid_t other = root ? kNobodyUid : 0;
+    const auto uidOf = [&](Owner owner) { return owner == Owner::User ? user : other; };
+
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+    if (asRoot && !root) {
+        const QString closed = folderClosedToOthers(base.path());
+        if (!closed.isEmpty())
+            QSKIP(qPrintable(closed + QStringLiteral(" is closed to other users")));
+    }
+    const auto make = [&](const QString& path, Owner owner) {
+        return writeFile(path, "log\r\n") &&
+               ::chown(QFile::encodeName(path).constData(), uidOf(owner), uidOf(owner)) == 0;
+    };
+    const QString dataHome = base.filePath(QStringLiteral("data"));
+    const QString dataPath = dataHome + QStringLiteral("/Pirouna/DialData.log");
+    QVERIFY(QDir().mkpath(dataHome + QStringLiteral("/Pirouna")));
+    if (dataLog != Owner::None)
+        QVERIFY(make(dataPath, dataLog));
+    if (folder.isEmpty()) {
+        folder = base.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(folder));
+        if (besideLog != Owner::None)
+            QVERIFY(make(folder + QStringLiteral("/DialData.log"), besideLog));
+        const QByteArray name = QFile::encodeName(folder);
+        QVERIFY(::chown(name.constData(), uidOf(folderOwner), uidOf(folderOwner)) == 0);
+        QVERIFY(::chmod(name.constData(), static_cast<mode_t>(folderMode)) == 0);
+    }
+
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    QString chosen;
+    {
+        std::optional<AsNobody> nobody;
+        if (asRoot && !root) {
+            nobody.emplace();
+            QVERIFY(nobody->active());
+        }
+        chosen = SendLog::defaultPathFor(folder);
+    }
+    QCOMPARE(chosen, beside ? folder + QStringLiteral("/DialData.log") : dataPath);
 }
 
 void TestSendLog::twoProgramsUpdateRecentAtOnce()

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real send call (QSerialPort, QTimer, the event loop) on a modemsim
+// The real send call (the termios port, QTimer, the event loop) on a modemsim
 // pseudo-terminal with wait times 0: what the message centre decoded, the
 // send log and the recent list, and how faults of the modem end the call.
 
+#include "call/CallSettings.h"
 #include "call/CallTimers.h"
 #include "call/QtCallTimers.h"
 #include "call/QtEventPump.h"
-#include "call/QtModemPort.h"
 #include "call/SendCall.h"
 #include "call/SendLog.h"
+#include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
 #include "message/MessageEncoder.h"
+#include "port/TtyModemPort.h"
+#include "port/UucpLock.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 #include "support/ModemSimProcess.h"
@@ -128,15 +132,18 @@ CallRun TestEndToEnd::runCall(const QString& message, const QString& lineKind)
     state.CenterDialNumber = kCentre;
     state.DestinationNumber = kDestination;
 
-    QtModemPort port(*m_store);
+    const SettingsStore& store = *m_store;
+    TtyModemPort port([&store](qint16 number) { return portDevicePath(store, number); });
     QtCallTimers timers;
     QtEventPump pump;
     SystemClock clock;
     test::RecordingView view;
     test::RecordingBoxes boxes;
     boxes.queueAnswer(kAnswerNo);
-    SendCall call(state, *m_store, port, timers, pump, clock, view, boxes);
-    call.setSendLogPath(logPath());
+    StoredCallRecords records(*m_store, logPath());
+    SendCall call(
+        state, [&store] { return readCallSettings(store); }, records, port, timers, pump, clock,
+        view, boxes);
     QElapsedTimer elapsed;
     elapsed.start();
     call.RunSendCall();
@@ -341,7 +348,8 @@ void TestEndToEnd::failingModem()
 void TestEndToEnd::portHeldByAnotherProgram()
 {
     // Another program has the device: the call asks whether to close it;
-    // No ends the call before anything is written.
+    // No ends the call before anything is written. The lock file Qt wrote
+    // for it names it under the question.
     QVERIFY(startModem());
     QSerialPort other;
     other.setPortName(m_sim->device());
@@ -350,6 +358,14 @@ void TestEndToEnd::portHeldByAnotherProgram()
     QCOMPARE(call.boxes.size(), 1);
     QCOMPARE(call.boxes.first().title, QStringLiteral("通信ポートエラー"));
     QCOMPARE(call.boxes.first().buttons, BoxButtons::YesNo);
+    const QString lock =
+        UucpLock::defaultFolders().value(0) + u'/' + UucpLock::fileNameFor(m_sim->device());
+    QCOMPARE(call.boxes.first().text,
+             QStringLiteral("通信ポート COM0 が既に開かれています．\rこの通信ポートを閉じますか？\r"
+                            "%1: in use by process %2 (tst_end_to_end), locked in %3")
+                 .arg(m_sim->device())
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(lock));
     QVERIFY(!call.portOpen);
     QCOMPARE(call.mainShown, 1);
     QVERIFY(!QFile::exists(logPath()));

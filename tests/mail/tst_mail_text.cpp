@@ -68,7 +68,7 @@ void TestMailText::fromMail_data()
     QTest::newRow("empty subject and body") << "empty-subject-empty-body.eml" << S::None << QString() << QStringLiteral("the mail has no Subject and its text is empty");
     QTest::newRow("unknown charset") << "unknown-charset.eml" << S::None << QString() << QStringLiteral("the mail's text is in a charset this gateway cannot read (x-no-such-charset)");
     // The label is the sender's text: no control character of it reaches the bounce or the log.
-    QTest::newRow("ESC in the charset label") << "escape-in-charset.eml" << S::None << QString() << QStringLiteral("the mail's text is in a charset this gateway cannot read (\\x1b[31mEVIL\\\\\\x1b[0m)");
+    QTest::newRow("ESC in the charset label") << "escape-in-charset.eml" << S::None << QString() << QStringLiteral("the mail's text is in a charset this gateway cannot read (\\x1B[31mEVIL\\\\\\x1B[0m)");
     // clang-format on
 }
 

@@ -47,7 +47,7 @@ void ScriptedModem::open()
         const OpenFailure failure = m_openFailures.first();
         if (--m_openFailures.first().times <= 0)
             m_openFailures.removeFirst();
-        throw PortError(failure.code, failure.device, failure.reason);
+        throw PortError(failure.code, failure.device, failure.reason, failure.hint);
     }
     m_open = true;
     ++m_opens;

@@ -57,12 +57,12 @@ public:
     void on(const QString& line, const Reply& reply, int times = -1);
     // Answer for lines no rule matches (default: "OK" after 20 ms).
     void setDefault(const Reply& reply) { m_default = reply; }
-    // The next `times` openings fail with the code, naming the device and
-    // the system's reason when given.
+    // The next `times` openings fail with the code, naming the device, the
+    // system's reason and a hint when given.
     void failOpen(int code, int times = 1, const QString& device = QString(),
-                  const QString& reason = QString())
+                  const QString& reason = QString(), const QString& hint = QString())
     {
-        m_openFailures.append({code, times, device, reason});
+        m_openFailures.append({code, times, device, reason, hint});
     }
     // Choosing the port fails with the code.
     void failChoose(int code) { m_chooseFailure = code; }
@@ -116,6 +116,7 @@ private:
         int times;
         QString device;
         QString reason;
+        QString hint;
     };
     void checkUsable();
     const Reply& replyFor(const QString& line);

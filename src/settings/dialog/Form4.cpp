@@ -9,11 +9,14 @@
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "settings/dialog/BoxTextValidator.h"
+#include "settings/dialog/FieldKeys.h"
 #include "state/SharedState.h"
+#include "ui/ChoiceList.h"
 #include "ui/Controls.h"
 #include "ui/FrameLook.h"
 #include "ui/GothicFonts.h"
 #include "ui/KeyPressFilter.h"
+#include "ui/TitleBar.h"
 #include "ui/Twips.h"
 
 #include <QCheckBox>
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QShortcut>
 #include <algorithm>
 
 namespace kelvaro {
@@ -77,6 +81,8 @@ Form4::Form4(SharedState& state, SettingsStore& store, Boxes& boxes, QWidget* pa
     createControls();
     applyFrameLook(this);
     arrangeTabOrder();
+    showFocusFrameFromTheStart(this);
+    TitleBar::decorate(this, TitleBar::Close);
     Form_Load();
 }
 
@@ -105,7 +111,7 @@ void Form4::createControls()
 
     m_frame3 = makeFrame(this, QStringLiteral("Frame3"), QStringLiteral("回線種別"));
     placeInTwips(m_frame3, 1320, 840, 4935, 735);
-    m_dialKind = new QComboBox(m_frame3);
+    m_dialKind = new ChoiceList(m_frame3);
     m_dialKind->setObjectName(QStringLiteral("DialKind"));
     m_dialKind->setFont(pGothicFont(12));
     m_dialKind->addItems(lineKindNames());
@@ -115,7 +121,7 @@ void Form4::createControls()
     m_frame5 = makeFrame(this, QStringLiteral("Frame5"), QStringLiteral("外線発信番号"));
     placeInTwips(m_frame5, 120, 1680, 2055, 735);
     m_outSideCall = textBox(m_frame5, QStringLiteral("OutSideCall"), gothicFont(12));
-    m_outSideCall->installEventFilter(new KeyPressFilter(&KeyPressFilter::outsideNumberKey, this));
+    m_outSideCall->installEventFilter(new KeyPressFilter(&outsideNumberKey, this));
     m_outSideCallText = new BoxTextValidator(m_outSideCall, &isOutsideNumberCharacter);
     placeInTwips(m_outSideCall, 120, 240, 1815, 375);
 
@@ -165,7 +171,7 @@ void Form4::createControls()
         m_section[n] = textBox(m_frame8[i], QStringLiteral("Section[%1]").arg(n), gothicFont(12));
         m_sectionText[n] =
             new BoxTextValidator(m_section[n], &isWaitTimeCharacter, kWaitTimeMaxLength);
-        m_section[n]->installEventFilter(new KeyPressFilter(&KeyPressFilter::waitTimeKey, this));
+        m_section[n]->installEventFilter(new KeyPressFilter(&waitTimeKey, this));
         placeInTwips(m_section[n], 120, 240, 375, 375);
         m_label2[i] =
             makeLabel(m_frame8[i], QStringLiteral("Label2[%1]").arg(i), QStringLiteral("秒"));
@@ -190,6 +196,7 @@ void Form4::createControls()
         devices.append(info.systemLocation());
     std::sort(devices.begin(), devices.end());
     m_portDevice->addItems(devices);
+    nameEditableField(m_portDevice, m_deviceFrame->title());
     m_portDevice->setEnabled(false); // until a port is chosen
     placeInTwips(m_portDevice, 840, 240, 5175, 360);
 
@@ -200,7 +207,10 @@ void Form4::createControls()
     placeInTwips(m_command1, 2280, 5760, 1815, 375);
 
     connect(m_portNumber, &QComboBox::currentIndexChanged, this, &Form4::PortNumber_Click);
-    connect(m_dialKind, &QComboBox::currentIndexChanged, this, &Form4::DialKind_Click);
+    // Each line kind browsed to is written at once; the reset is offered
+    // only for the one the user settles on.
+    connect(m_dialKind, &ChoiceList::choiceChanged, this, &Form4::DialKind_Click);
+    connect(m_dialKind, &ChoiceList::choiceSettled, this, &Form4::offerWaitTimeReset);
     connect(m_isdn, &QCheckBox::stateChanged, this, &Form4::ISDN_Click);
     connect(m_outSideCall, &QLineEdit::textChanged, this, &Form4::OutSideCall_Change);
     for (int i = 0; i < 2; ++i) {
@@ -210,6 +220,11 @@ void Form4::createControls()
     for (int n = 1; n <= 5; ++n)
         connect(m_section[n], &QLineEdit::textChanged, this, [this, n] { Section_Change(n); });
     connect(m_command1, &QPushButton::clicked, this, &Form4::Command1_Click);
+    // Esc is the back button, as in the about box and the message boxes,
+    // from every control: a shortcut comes before the boxes' key filters,
+    // which would refuse it as a typed control character.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &Form4::Command1_Click);
     connect(m_portDevice, &QComboBox::editTextChanged, this, &Form4::PortDevice_Change);
 }
 
@@ -238,8 +253,8 @@ bool Form4::event(QEvent* event)
 
 void Form4::keyPressEvent(QKeyEvent* event)
 {
-    // The dialog has neither a default nor a cancel button: Enter presses
-    // only the button that has the focus, and Esc does nothing.
+    // The dialog has no default button: Enter presses only the button that
+    // has the focus.
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -248,6 +263,7 @@ void Form4::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case Qt::Key_Escape:
+        // The back button's shortcut has it first (see createControls).
         event->accept();
         return;
     default:
@@ -338,9 +354,13 @@ void Form4::DialKind_Click()
     write(settingKeys::lineKindName, name);
     // The "#" after the centre's number only exists on a tone line.
     m_isdn->setEnabled(k == 0);
-    if (m_state.DialogReady == 0)
-        return;
+}
 
+void Form4::offerWaitTimeReset(int k)
+{
+    if (k < 0 || m_state.DialogReady == 0)
+        return;
+    const QString name = m_dialKind->itemText(k);
     m_state.BoxAnswer = m_boxes.show(name, QStringLiteral("待ち時間を既定値に戻しますか？"),
                                      BoxIcon::Question, BoxButtons::YesNo);
     if (m_state.BoxAnswer == kAnswerNo)

@@ -15,6 +15,7 @@ namespace kelvaro {
 
 class BoxTextValidator;
 class Boxes;
+class ChoiceList;
 class SettingsStore;
 struct SettingKey;
 struct SharedState;
@@ -49,6 +50,8 @@ private:
 
     void PortNumber_Click();
     void DialKind_Click();
+    // The wait-time reset offered for the line kind the user settled on.
+    void offerWaitTimeReset(int kind);
     void ISDN_Click();
     void OutSideCall_Change();
     void AddAT_Change(int index);
@@ -71,7 +74,7 @@ private:
     QGroupBox* m_frame1 = nullptr;
     QComboBox* m_portNumber = nullptr;
     QGroupBox* m_frame3 = nullptr;
-    QComboBox* m_dialKind = nullptr;
+    ChoiceList* m_dialKind = nullptr;
     QGroupBox* m_frame5 = nullptr;
     QLineEdit* m_outSideCall = nullptr;
     QGroupBox* m_frame4 = nullptr;

@@ -3,11 +3,13 @@
 #include "settings/SettingsStore.h"
 #include "settings/dialog/Form4.h"
 #include "state/SharedState.h"
+#include "support/FixedLayout.h"
 #include "support/RecordingBoxes.h"
 #include "support/TestConfigHome.h"
 #include "ui/Beep.h"
 #include "ui/GothicFonts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -119,6 +121,8 @@ private slots:
     void loadNeverAsks();
     void lineKindResetsWaitTimes_data();
     void lineKindResetsWaitTimes();
+    void lineKindBrowsedWithTheKeyboard_data();
+    void lineKindBrowsedWithTheKeyboard();
     void isdnEnabledOnlyOnToneLine();
     void keyFilters_data();
     void keyFilters();
@@ -134,7 +138,11 @@ private slots:
     void listPositionsAreRounded();
     void portDevicePerPort();
     void captionsFontsAndTabOrder();
+    void fixedTextsAndPlaces_data();
+    void fixedTextsAndPlaces();
     void enterPressesFocusedButtonAndBackWritesNothing();
+    void escapeIsTheBackButton_data();
+    void escapeIsTheBackButton();
 };
 
 void TestForm4::emptyStoreWritesAndShowsFirstRunValues()
@@ -300,6 +308,89 @@ void TestForm4::lineKindResetsWaitTimes()
     QCOMPARE(storedWaitTimes(), waits);
 }
 
+void TestForm4::lineKindBrowsedWithTheKeyboard_data()
+{
+    QTest::addColumn<QList<int>>("browse"); // keys on the closed list
+    QTest::addColumn<QString>("settle");    // how the user settles
+    QTest::addColumn<int>("askedFor");      // the line kind asked about, -1 for none
+
+    const QList<int> none;
+    const int down = Qt::Key_Down;
+    // clang-format off
+    QTest::newRow("three down, Tab")        << QList<int>{down, down, down} << "Tab"         << 3;
+    QTest::newRow("down, Enter")            << QList<int>{down}             << "Enter"       << 1;
+    QTest::newRow("two down, Shift+Tab")    << QList<int>{down, down}       << "Backtab"     << 2;
+    QTest::newRow("End, list closed")       << QList<int>{int(Qt::Key_End)} << "list closed" << 5;
+    QTest::newRow("down and up again, Tab") << QList<int>{down, int(Qt::Key_Up)} << "Tab"   << -1;
+    // Picked from the open list: asked at once, for the item picked.
+    QTest::newRow("down, then a click")     << QList<int>{down}             << "click 4"     << 4;
+    QTest::newRow("a click")                << none                         << "click 2"     << 2;
+    // clang-format on
+}
+
+void TestForm4::lineKindBrowsedWithTheKeyboard()
+{
+    QFETCH(QList<int>, browse);
+    QFETCH(QString, settle);
+    QFETCH(int, askedFor);
+    Fixture f;
+    const QStringList typed{"30", "9", "8", "7", "6"};
+    for (int n = 1; n <= 5; ++n)
+        f.store.WriteSetting("WaitTime", QStringLiteral("Value%1").arg(n), typed[n - 1]);
+    f.open();
+    QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+    QComboBox* list = f.combo("DialKind");
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+
+    // Every item browsed to is written at once, without a question.
+    for (int key : browse) {
+        QTest::keyClick(list, Qt::Key(key));
+        const int k = list->currentIndex();
+        QCOMPARE(stored("DialKind", "Value"), QString::number(k));
+        QCOMPARE(stored("DialKind", "Name"), list->itemText(k));
+        QCOMPARE(f.isdn()->isEnabled(), k == 0);
+        QVERIFY(f.boxes.shown().isEmpty());
+    }
+
+    f.boxes.queueAnswer(kAnswerYes);
+    if (settle == QLatin1String("Tab") || settle == QLatin1String("Backtab")) {
+        QTest::keyClick(list, settle == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Backtab);
+        QVERIFY(!list->hasFocus());
+    } else if (settle == QLatin1String("Enter")) {
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(f.dialog->isVisible());
+    } else if (settle == QLatin1String("list closed")) {
+        QTest::keyClick(list, Qt::Key_F4);
+        QTRY_VERIFY(list->view()->isVisible());
+        QTest::keyClick(list->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!list->view()->isVisible());
+    } else {
+        const int item = settle.section(u' ', 1).toInt();
+        list->showPopup();
+        QTRY_VERIFY(list->view()->isVisible());
+        const QRect rect = list->view()->visualRect(list->model()->index(item, 0));
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(list->currentIndex(), item);
+    }
+    // Settling after the list closed runs once the event loop has turned.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    const QStringList defaults = askedFor <= 1 ? QStringList{"15", "5", "4", "3", "3"}
+                                               : QStringList{"20", "10", "6", "5", "5"};
+    if (askedFor < 0) {
+        QVERIFY(f.boxes.shown().isEmpty());
+        QCOMPARE(storedWaitTimes(), typed);
+        return;
+    }
+    QCOMPARE(list->currentIndex(), askedFor);
+    QCOMPARE(f.boxes.shown().size(), 2); // the question and its 完了, once
+    QCOMPARE(f.boxes.shown().first().title, list->itemText(askedFor));
+    QCOMPARE(f.boxes.shown().first().text, kResetQuestion);
+    QCOMPARE(storedWaitTimes(), defaults);
+}
+
 void TestForm4::isdnEnabledOnlyOnToneLine()
 {
     Fixture f;
@@ -346,7 +437,6 @@ void TestForm4::keyFilters_data()
     QTest::newRow("prefix minus")      << prefix     << "0"   << int(Qt::Key_Minus)      << "0"    << true;
     QTest::newRow("prefix space")      << prefix     << "0"   << int(Qt::Key_Space)      << "0"    << true;
     QTest::newRow("prefix return")     << prefix     << "0"   << int(Qt::Key_Return)     << "0"    << true;
-    QTest::newRow("prefix escape")     << prefix     << "0"   << int(Qt::Key_Escape)     << "0"    << true;
     // Keys that type nothing are not the filter's business.
     QTest::newRow("prefix delete")     << prefix     << "0"   << int(Qt::Key_Delete)     << "0"    << false;
 
@@ -364,7 +454,6 @@ void TestForm4::keyFilters_data()
     // The commands have no filter.
     QTest::newRow("command letter")    << "AddAT[0]" << "X"   << int(Qt::Key_A)          << "Xa"   << false;
     QTest::newRow("command return")    << "AddAT[0]" << "X"   << int(Qt::Key_Return)     << "X"    << false;
-    QTest::newRow("command escape")    << "AddAT[1]" << "X"   << int(Qt::Key_Escape)     << "X"    << false;
     QTest::newRow("command full stop") << "AddAT[1]" << "S7=" << int(Qt::Key_Period)     << "S7=." << false;
     // clang-format on
 }
@@ -388,7 +477,7 @@ void TestForm4::keyFilters()
 
     QCOMPARE(box->text(), after);
     QCOMPARE(f.beeps, beeps ? 1 : 0);
-    QVERIFY(f.dialog->isVisible()); // neither Return nor Esc closes it
+    QVERIFY(f.dialog->isVisible()); // Return does not close it
 }
 
 void TestForm4::textWithoutAKeyPress_data()
@@ -700,6 +789,77 @@ void TestForm4::captionsFontsAndTabOrder()
     }
 }
 
+void TestForm4::fixedTextsAndPlaces_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("container"); // "Form4": the dialog itself
+    QTest::addColumn<QString>("caption");   // null: a control without a caption of its own
+    QTest::addColumn<QRect>("twips");       // left, top, width, height
+
+    const auto row = [](const QString& control, const QString& container, const QString& caption,
+                        QRect twips) {
+        QTest::newRow(qPrintable(control)) << control << container << caption << twips;
+    };
+    const QString none;
+    // clang-format off
+    row("Label3",      "Form4",  "設定値を変更すると，設定値情報が自動保存されます．",   {120, 120, 6135, 255});
+    row("Label4",      "Form4",  "追加ATｺﾏﾝﾄﾞには， AT をつけないでください．",           {120, 360, 6135, 255});
+    row("Frame1",      "Form4",  "通信ポート",                                         {120, 840, 1095, 735});
+    row("PortNumber",  "Frame1", none,                                                 {120, 240, 855, 360});
+    row("Frame3",      "Form4",  "回線種別",                                           {1320, 840, 4935, 735});
+    row("DialKind",    "Frame3", none,                                                 {120, 240, 4695, 360});
+    row("Frame5",      "Form4",  "外線発信番号",                                       {120, 1680, 2055, 735});
+    row("OutSideCall", "Frame5", none,                                                 {120, 240, 1815, 375});
+    row("Frame4",      "Form4",  "追加ATｺﾏﾝﾄﾞ１",                                      {2280, 1680, 3975, 735});
+    row("AddAT[0]",    "Frame4", none,                                                 {120, 240, 2775, 375});
+    row("Command2[0]", "Frame4", "クリア(&C)",                                         {3000, 240, 855, 375});
+    row("Frame2",      "Form4",  "ISDN回線",                                           {120, 2520, 2055, 735});
+    row("ISDN",        "Frame2", " ＃ を付加して発信",                                 {120, 240, 1815, 375});
+    row("Frame6",      "Form4",  "追加ATｺﾏﾝﾄﾞ２",                                      {2280, 2520, 3975, 735});
+    row("AddAT[1]",    "Frame6", none,                                                 {120, 240, 2775, 375});
+    row("Command2[1]", "Frame6", "クリア(&D)",                                         {3000, 240, 855, 375});
+    row("Frame7",      "Form4",  "待ち時間",                                           {120, 3360, 6135, 1335});
+    row("Label1",      "Frame7", "誤った時間を設定すると，ﾒｯｾｰｼﾞが正しく送れません．", {120, 240, 4695, 255});
+    // The device row below the wait times, and the back button moved
+    // below it.
+    row("DeviceFrame", "Form4",       "通信ポートの装置",                          {120, 4800, 6135, 735});
+    row("DevicePort",  "DeviceFrame", none,                                        {120, 300, 735, 255});
+    row("PortDevice",  "DeviceFrame", none,                                        {840, 240, 5175, 360});
+    row("Command1",    "Form4",       "戻る(&B)",                                  {2280, 5760, 1815, 375});
+    // clang-format on
+
+    const QStringList waitCaptions = {"待ち時間１", "待ち時間２", "待ち時間３", "待ち時間４",
+                                      "待ち時間５"};
+    for (int i = 0; i < 5; ++i) {
+        const QString frame = QStringLiteral("Frame8[%1]").arg(i);
+        row(frame, "Frame7", waitCaptions[i], {120 + 1200 * i, 480, 1095, 735});
+        row(QStringLiteral("Section[%1]").arg(i + 1), frame, none, {120, 240, 375, 375});
+        row(QStringLiteral("Label2[%1]").arg(i), frame, "秒", {600, 360, 375, 255});
+    }
+}
+
+void TestForm4::fixedTextsAndPlaces()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, container);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+
+    Fixture f;
+    Form4& dialog = f.open();
+    if (test::layoutDpi(dialog) != 96)
+        QSKIP(qPrintable(
+            QStringLiteral("the screen has %1 dpi, not 96").arg(test::layoutDpi(dialog))));
+    // 6375 twips wide; 6255 high with the device row (5415 without it).
+    QCOMPARE(dialog.size(), test::pixelsAt96Dpi(0, 0, 6375, 6255).size());
+    const QWidget* widget = f.control<QWidget>(control.toLatin1().constData());
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    if (!caption.isNull())
+        QCOMPARE(test::captionOf(widget), caption);
+    QCOMPARE(widget->geometry(),
+             test::pixelsAt96Dpi(twips.x(), twips.y(), twips.width(), twips.height()));
+}
+
 void TestForm4::enterPressesFocusedButtonAndBackWritesNothing()
 {
     Fixture f;
@@ -718,6 +878,41 @@ void TestForm4::enterPressesFocusedButtonAndBackWritesNothing()
     back->setFocus();
     QTest::keyClick(back, Qt::Key_Return);
     QVERIFY(!f.dialog->isVisible());
+    QFile file(test::storeFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+void TestForm4::escapeIsTheBackButton_data()
+{
+    QTest::addColumn<QString>("focused");
+    // The filtered boxes too: Esc is no typed character for them.
+    for (const char* name : {"PortNumber", "DialKind", "OutSideCall", "ISDN", "AddAT[0]",
+                             "Command2[0]", "Section[2]", "PortDevice", "Command1"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestForm4::escapeIsTheBackButton()
+{
+    QFETCH(QString, focused);
+    Fixture f;
+    f.open();
+    QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+    auto* control = f.control<QWidget>(focused.toLatin1().constData());
+    control->setFocus();
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target && (target == control || target->parentWidget() == control));
+    const QByteArray before = [] {
+        QFile file(test::storeFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    f.beeps = 0;
+
+    QTest::keyClick(target, Qt::Key_Escape);
+
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.beeps, 0);
+    QVERIFY(f.boxes.shown().isEmpty());
     QFile file(test::storeFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);

@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "callhost/HeadlessCall.h"
+
+#include "call/CallSettings.h"
+#include "call/CallView.h"
+#include "call/MessageCentres.h"
+#include "call/QtCallTimers.h"
+#include "call/QtEventPump.h"
+#include "call/SendCall.h"
+#include "call/SendRequest.h"
+#include "call/StoredCallRecords.h"
+#include "call/SystemClock.h"
+#include "call/VirtualClock.h"
+#include "callhost/BoxJournal.h"
+#include "callhost/DryRunRecords.h"
+#include "callhost/ExitStatus.h"
+#include "callhost/Interruptions.h"
+#include "callhost/OkModemPort.h"
+#include "callhost/RecordingPort.h"
+#include "callhost/RunOptions.h"
+#include "callhost/RunPreparation.h"
+#include "core/CodedError.h"
+#include "message/CodeTable.h"
+#include "message/MessageEncoder.h"
+#include "message/TextConversion.h"
+#include "port/TtyModemPort.h"
+#include "settings/NumberConversion.h"
+#include "settings/SettingsStore.h"
+#include "settings/StoreFiles.h"
+#include "state/SharedState.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+
+namespace kelvaro {
+
+namespace {
+
+QString refusalName(SendRequest::Refusal refusal)
+{
+    switch (refusal) {
+    case SendRequest::Refusal::None:
+        return QString();
+    case SendRequest::Refusal::NoCentre:
+        return QStringLiteral("centre");
+    case SendRequest::Refusal::NoDestination:
+    case SendRequest::Refusal::BadDestination:
+        return QStringLiteral("destination");
+    case SendRequest::Refusal::Message:
+        return QStringLiteral("message");
+    case SendRequest::Refusal::Port:
+        return QStringLiteral("port");
+    case SendRequest::Refusal::LineKind:
+        return QStringLiteral("line-kind");
+    case SendRequest::Refusal::WaitTime:
+        return QStringLiteral("wait-time");
+    case SendRequest::Refusal::BadOutsideNumber:
+        return QStringLiteral("outside-number");
+    case SendRequest::Refusal::BadAdditionalCommand:
+        return QStringLiteral("additional-command");
+    default:
+        break;
+    }
+    return SendRequest::isSettingRefusal(refusal) ? QStringLiteral("setting")
+                                                  : QStringLiteral("input");
+}
+
+bool inCodeTable(QChar c)
+{
+    const auto& rows = codeTable();
+    return std::any_of(rows.begin(), rows.end(),
+                       [c](const QString& row) { return row.contains(c); });
+}
+
+QString codePoint(const QString& character)
+{
+    const QList<uint> points = character.toUcs4();
+    return points.isEmpty()
+               ? QString()
+               : QStringLiteral("U+%1").arg(points.first(), 4, 16, QChar(u'0')).toUpper();
+}
+
+} // namespace
+
+HeadlessCall::HeadlessCall(const RunOptions& options, HostFront front)
+    : m_options(options), m_front(std::move(front)),
+      m_boxes(std::make_unique<BoxJournal>(m_front.boxes))
+{
+}
+
+HeadlessCall::~HeadlessCall() = default;
+
+void HeadlessCall::finish(SendOutcome& outcome, int exitStatus, const QString& outcomeName,
+                          const QString& error)
+{
+    outcome.finish(exitStatus, outcomeName, error);
+    SendRecord& record = outcome.record;
+    record.boxes = m_boxes->shown();
+    if (const ShownBox* box = m_boxes->decidingBox())
+        record.box = *box;
+}
+
+bool HeadlessCall::prepare(SendOutcome& outcome)
+{
+    m_store = std::make_unique<SettingsStore>();
+    // The store is read, and a damaged one set aside, while this run lasts.
+    m_store->setSetAsideNotice([&outcome](const QString& copy) {
+        outcome.notes << QStringLiteral("the settings store could not be read; it was set aside "
+                                        "as %1 and starts again from the first-run values")
+                             .arg(copy);
+    });
+    return RunPreparation(*m_store, m_options).prepareStore(outcome);
+}
+
+SendOutcome HeadlessCall::saveOnly()
+{
+    SendOutcome outcome;
+    if (prepare(outcome))
+        finish(outcome, exitstatus::kSent, QStringLiteral("saved"));
+    return outcome;
+}
+
+int HeadlessCall::centreIndex(const CallSettings& settings) const
+{
+    if (m_options.centre)
+        return *m_options.centre;
+    // As the main window's load reads it.
+    int index = -1;
+    try {
+        index = toInt16(settings.centrePosition.value_or(QStringLiteral("0")));
+    } catch (const CodedError&) {
+        return -1;
+    }
+    return index >= 0 && index < messageCentres().size() ? index : -1;
+}
+
+QString HeadlessCall::explainMessageRefusal(const QString& given) const
+{
+    const TextConversion::Result converted =
+        m_options.exact ? TextConversion::keep(given) : TextConversion::convert(given);
+    const QString& sent = converted.text;
+    if (sent.size() > kMaxMessageLength) {
+        return QStringLiteral("the message has %1 characters%2; at most %3 can be sent")
+            .arg(sent.size())
+            .arg(m_options.exact ? QString() : QStringLiteral(" after conversion"))
+            .arg(kMaxMessageLength);
+    }
+    if (sent.isEmpty())
+        return QStringLiteral("the message is empty");
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        if (inCodeTable(sent[i]))
+            continue;
+        const qsizetype from = converted.source.at(i);
+        const QString character = TextConversion::characterAt(given, from);
+        const bool printable = !character.isEmpty() && character.at(0).isPrint();
+        return QStringLiteral("character %1 of the message, %2%3, has no code in the message "
+                              "table%4")
+            .arg(TextConversion::positionOf(given, from))
+            .arg(printable ? u'"' + character + QStringLiteral("\" ") : QString())
+            .arg(printable ? u'(' + codePoint(character) + u')' : codePoint(character))
+            .arg(m_options.exact ? QStringLiteral(" (--exact: no conversion)") : QString());
+    }
+    return QString();
+}
+
+SendOutcome HeadlessCall::send(const QString& destination, const QString& messageText)
+{
+    SendOutcome outcome;
+    SendRecord& record = outcome.record;
+    record.dryRun = m_options.dryRun;
+    record.destination = destination;
+    record.messageGiven = messageText;
+    if (!prepare(outcome))
+        return outcome;
+    // The one snapshot of this run: the request checks it, the call loads it.
+    const CallSettings settings = RunPreparation(*m_store, m_options).snapshot();
+
+    const TextConversion::Result converted =
+        m_options.exact ? TextConversion::keep(messageText) : TextConversion::convert(messageText);
+    record.messageSent = converted.text;
+
+    SendRequest::Input input;
+    input.centreIndex = centreIndex(settings);
+    if (input.centreIndex >= 0) {
+        input.centreEntry = messageCentres().at(input.centreIndex);
+        record.centreIndex = input.centreIndex;
+        record.centreEntry = input.centreEntry;
+        record.centreNumber = SendRequest::centreNumber(input.centreEntry);
+    }
+    input.destinationNumber = destination;
+    input.messageText = converted.text;
+    // A script's number is held to what the window's field takes from the
+    // keyboard.
+    input.destinationRule = SendRequest::DestinationRule::Keyboard;
+
+    SharedState state;
+    SendRequest request(settings, state, *m_boxes);
+    if (!request.run(input)) {
+        const SendRequest::Refusal refusal = request.refusal();
+        record.refusal = refusalName(refusal);
+        QString error;
+        if (refusal == SendRequest::Refusal::NoCentre)
+            error = QStringLiteral("the stored message centre is not one of the list; give "
+                                   "--centre");
+        if (refusal == SendRequest::Refusal::BadDestination)
+            error = QStringLiteral("the destination number holds a character other than the "
+                                   "digits and - ( ) [ ]");
+        if (refusal == SendRequest::Refusal::Message)
+            error = explainMessageRefusal(messageText);
+        // Without a centre given, the centre came from the store too.
+        const bool setting =
+            refusal == SendRequest::Refusal::NoCentre || SendRequest::isSettingRefusal(refusal);
+        finish(outcome, setting ? exitstatus::kConfig : exitstatus::kData,
+               QStringLiteral("refused"), error);
+        return outcome;
+    }
+    record.mode = state.MessageMode;
+    for (int i = 1; i < MessageResults::kCodeCount && !state.MessageCodes[i].isEmpty(); ++i)
+        record.codes << state.MessageCodes[i];
+
+    if (m_options.dryRun)
+        runDryCall(outcome, state, settings);
+    else
+        runRealCall(outcome, state, settings);
+    return outcome;
+}
+
+void HeadlessCall::runDryCall(SendOutcome& outcome, SharedState& state,
+                              const CallSettings& settings)
+{
+    SendRecord& record = outcome.record;
+    VirtualClock clock(QDateTime::currentDateTime());
+    OkModemPort modem(clock);
+    RecordingPort port(modem, [&clock] { return clock.elapsed(); });
+    const std::unique_ptr<CallView> view = m_front.view(clock, true);
+    DryRunRecords records;
+    SendCall call(
+        state, [&settings] { return settings; }, records, port, clock, clock, clock, *view,
+        *m_boxes);
+    record.start = clock.now();
+    try {
+        call.RunSendCall();
+    } catch (const VirtualClock::NothingCanHappen&) {
+        record.lines = port.lines();
+        finish(outcome, exitstatus::kSoftware, QStringLiteral("not-run"),
+               QStringLiteral("the call would wait for ever"));
+        return;
+    }
+    record.lines = port.lines();
+    record.hangUpKnown = true;
+    record.hangUpMs = clock.elapsed();
+    record.call = call.result();
+    finish(outcome, exitstatus::ofCall(record.call), exitstatus::outcomeOf(record.call));
+}
+
+void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
+                               const CallSettings& settings)
+{
+    SendRecord& record = outcome.record;
+    SystemClock clock;
+    TtyModemPort modem([&settings](qint16 comNumber) { return settings.portDevice(comNumber); });
+    QElapsedTimer elapsed;
+    RecordingPort port(modem, [&elapsed] { return elapsed.elapsed(); });
+    QtCallTimers timers;
+    QtEventPump pump;
+    const std::unique_ptr<CallView> view = m_front.view(clock, false);
+    StoredCallRecords records(*m_store, m_options.logPath.value_or(QString()),
+                              m_options.noHistory ? StoredCallRecords::Numbers::Forget
+                                                  : StoredCallRecords::Numbers::Remember);
+    SendCall call(
+        state, [&settings] { return settings; }, records, port, timers, pump, clock, *view,
+        *m_boxes);
+
+    // An interruption is the abort button: the call hangs up at its next
+    // poll and logs nothing.
+    Interruptions* interruptions = m_front.interruptions;
+    if (interruptions)
+        interruptions->watch([&call] { call.Command2_Click(); });
+    record.start = QDateTime::currentDateTime();
+    elapsed.start();
+    call.RunSendCall();
+    const int signal = interruptions ? interruptions->caught() : 0;
+    if (interruptions)
+        interruptions->stopWatching();
+    record.lines = port.lines();
+    record.call = call.result();
+
+    int status = exitstatus::ofCall(record.call);
+    QString name = exitstatus::outcomeOf(record.call);
+    if (record.call.end == CallResult::End::Completed) {
+        if (record.call.recentUnlocked)
+            outcome.notes << QStringLiteral("the recent list was written without its lock: another "
+                                            "program held %1 for %2 ms")
+                                 .arg(updateLockFile(m_store->location(),
+                                                     QLatin1String(kRecentListUpdate)))
+                                 .arg(SettingsStore::kUpdateLockWait.count());
+        if (!m_options.noHistory && !record.call.recentWritten)
+            outcome.notes << QStringLiteral("the message was sent, but the recent list could not "
+                                            "be written: ") +
+                                 m_store->location();
+        if (!record.call.logWritten)
+            outcome.notes << QStringLiteral("the message was sent, but the send log could not be "
+                                            "written: ") +
+                                 record.call.logPath;
+        if (!record.call.hangUpConfirmed)
+            outcome.notes << QStringLiteral("the message was sent, but the device went away "
+                                            "before the hang-up: ") +
+                                 record.call.errorDetail;
+        if (signal != 0)
+            outcome.notes << QStringLiteral("the message was sent before the interruption could "
+                                            "end the call");
+    } else if (signal != 0) {
+        outcome.signal = signal;
+        record.signal = signal;
+        name = QStringLiteral("interrupted");
+        status = 128 + signal;
+    }
+    finish(outcome, status, name);
+}
+
+} // namespace kelvaro

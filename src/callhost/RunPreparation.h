@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "call/CallSettings.h"
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace kelvaro {
+
+class SettingsStore;
+struct RunOptions;
+struct SendOutcome;
+struct SettingKey;
+
+// What a headless run does with the settings store before its send
+// request: the first-run values (a real run only), --save, and the
+// snapshot that the request and the call read. This run's options are put
+// on top of the store in the snapshot only: the store is never written for
+// them, and a dry run writes nothing at all.
+class RunPreparation
+{
+public:
+    RunPreparation(SettingsStore& store, const RunOptions& options);
+
+    // The store can be used, was prepared and got the --save settings;
+    // otherwise the outcome is finished with the reason and false returned.
+    bool prepareStore(SendOutcome& outcome);
+
+    // The store as it is now, with what a dry run would have written and
+    // this run's options on top.
+    CallSettings snapshot() const;
+
+private:
+    bool saveOptions(SendOutcome& outcome);
+    std::optional<QString> readWithOverlay(const QList<std::pair<SettingKey, QString>>& overlay,
+                                           const SettingKey& key) const;
+
+    SettingsStore& m_store;
+    const RunOptions& m_options;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "callhost/SendRecord.h"
+
+#include "call/CallResult.h"
+
+#include <QJsonArray>
+#include <csignal>
+
+namespace kelvaro {
+
+namespace {
+
+QJsonValue textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+double seconds(qint64 ms)
+{
+    return static_cast<double>(ms) / 1000.0;
+}
+
+QJsonObject boxObject(const ShownBox& box)
+{
+    return {{QStringLiteral("title"), box.title}, {QStringLiteral("text"), box.text}};
+}
+
+QString signalName(int number)
+{
+    switch (number) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QString::number(number);
+    }
+}
+
+} // namespace
+
+QString SendRecord::stepName(CallResult::Step step)
+{
+    switch (step) {
+    case CallResult::Step::None:
+        break;
+    case CallResult::Step::ModemTest:
+        return QStringLiteral("modem-test");
+    case CallResult::Step::AdditionalCommand:
+        return QStringLiteral("additional-command");
+    case CallResult::Step::DialCentre:
+        return QStringLiteral("dial-centre");
+    case CallResult::Step::Destination:
+        return QStringLiteral("destination");
+    case CallResult::Step::Setup:
+        return QStringLiteral("setup");
+    case CallResult::Step::Message:
+        return QStringLiteral("message");
+    case CallResult::Step::LastStep:
+        return QStringLiteral("last-step");
+    }
+    return QString();
+}
+
+QString SendRecord::failureName(CallResult::Failure failure)
+{
+    switch (failure) {
+    case CallResult::Failure::None:
+        break;
+    case CallResult::Failure::NoAnswer:
+        return QStringLiteral("no-answer");
+    case CallResult::Failure::NoCarrier:
+        return QStringLiteral("no-carrier");
+    case CallResult::Failure::Error:
+        return QStringLiteral("error");
+    case CallResult::Failure::TimedOut:
+        return QStringLiteral("timed-out");
+    case CallResult::Failure::NoMessageData:
+        return QStringLiteral("no-message-data");
+    }
+    return QString();
+}
+
+QJsonObject SendRecord::toJson() const
+{
+    QJsonObject o;
+    o[QStringLiteral("dryRun")] = dryRun;
+    o[QStringLiteral("destination")] = destination;
+    if (centreIndex >= 0)
+        o[QStringLiteral("centre")] = QJsonObject{{QStringLiteral("index"), centreIndex},
+                                                  {QStringLiteral("entry"), centreEntry},
+                                                  {QStringLiteral("number"), centreNumber}};
+    else
+        o[QStringLiteral("centre")] = QJsonValue(QJsonValue::Null);
+    o[QStringLiteral("messageGiven")] = messageGiven;
+    o[QStringLiteral("message")] = messageSent;
+    o[QStringLiteral("mode")] = textOrNull(mode);
+    o[QStringLiteral("codes")] = QJsonArray::fromStringList(codes);
+
+    o[QStringLiteral("start")] =
+        start.isValid()
+            ? QJsonValue(start.toOffsetFromUtc(start.offsetFromUtc()).toString(Qt::ISODateWithMs))
+            : QJsonValue();
+    QJsonArray lineArray;
+    for (const RecordingPort::Line& line : lines)
+        lineArray.append(QJsonObject{{QStringLiteral("at"), seconds(line.atMs)},
+                                     {QStringLiteral("line"), line.line},
+                                     {QStringLiteral("reply"), line.reply}});
+    o[QStringLiteral("lines")] = lineArray;
+    if (hangUpKnown)
+        o[QStringLiteral("hangUpAt")] = seconds(hangUpMs);
+
+    o[QStringLiteral("outcome")] = outcome;
+    o[QStringLiteral("exitStatus")] = exitStatus;
+    o[QStringLiteral("refusal")] = textOrNull(refusal);
+    o[QStringLiteral("error")] = textOrNull(error);
+    o[QStringLiteral("signal")] = signal ? QJsonValue(signalName(signal)) : QJsonValue();
+    o[QStringLiteral("step")] = textOrNull(stepName(call.step));
+    o[QStringLiteral("failure")] = textOrNull(failureName(call.failure));
+    o[QStringLiteral("errorCode")] = call.errorCode ? QJsonValue(call.errorCode) : QJsonValue();
+    o[QStringLiteral("errorDetail")] = textOrNull(call.errorDetail);
+    o[QStringLiteral("messageKeyed")] = call.messageKeyed;
+    o[QStringLiteral("hangUpConfirmed")] = call.hangUpConfirmed;
+    o[QStringLiteral("connectTime")] = textOrNull(call.connectTime);
+
+    o[QStringLiteral("box")] = box ? QJsonValue(boxObject(*box)) : QJsonValue();
+    QJsonArray boxArray;
+    for (const ShownBox& shown : boxes)
+        boxArray.append(boxObject(shown));
+    o[QStringLiteral("boxes")] = boxArray;
+
+    o[QStringLiteral("logFile")] = textOrNull(call.logPath);
+    o[QStringLiteral("logWritten")] = call.logWritten;
+    o[QStringLiteral("recentWritten")] = call.recentWritten;
+    o[QStringLiteral("recentUnlocked")] = call.recentUnlocked;
+    return o;
+}
+
+} // namespace kelvaro

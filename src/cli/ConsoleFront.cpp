@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/ConsoleFront.h"
+
+#include "cli/ConsoleView.h"
+#include "cli/SendOptions.h"
+
+#include <QTextStream>
+
+namespace kelvaro {
+
+ConsoleFront::ConsoleFront(const SendOptions& options, QTextStream& err, ConsoleBoxes::Lines lines)
+    : m_options(options), m_err(err),
+      m_boxes(err, options.dryRun ? QStringLiteral("dry run: ") : QString(), lines),
+      m_interruptions(m_boxes)
+{
+    m_boxes.setPortWait(options.portWait);
+}
+
+HostFront ConsoleFront::hostFront()
+{
+    // A dry run's status texts would only repeat its listing.
+    auto view = [this](const Clock& clock, bool dryRun) -> std::unique_ptr<CallView> {
+        return std::make_unique<ConsoleView>(m_err, clock, dryRun || m_options.quiet);
+    };
+    return HostFront{m_boxes, view, &m_interruptions};
+}
+
+void ConsoleFront::printNotes(const QStringList& notes, const QString& except) const
+{
+    for (const QString& note : notes)
+        if (note != except)
+            m_err << QStringLiteral("kelvaro-send: ") << note << Qt::endl;
+}
+
+} // namespace kelvaro

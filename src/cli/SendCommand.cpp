@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/SendCommand.h"
+
+#include "callhost/ExitStatus.h"
+#include "cli/ConsoleFront.h"
+#include "cli/MessageInput.h"
+#include "cli/SendOptions.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace kelvaro {
+
+namespace {
+
+// Every command line the call would send and when, for a dry run without
+// --json.
+void listDryRun(const SendRecord& record, QTextStream& out)
+{
+    out << QStringLiteral("message %1 (%2): %3")
+               .arg(record.messageSent, record.mode, record.codes.join(QStringLiteral(" / ")))
+        << Qt::endl;
+    auto stamp = [](qint64 ms) { return QStringLiteral("%1 s").arg(ms / 1000.0, 9, 'f', 3); };
+    for (const RecordingPort::Line& line : record.lines)
+        out << stamp(line.atMs) << QStringLiteral("  ") << line.line << Qt::endl;
+    if (record.call.end == CallResult::End::Completed)
+        out << stamp(record.hangUpMs) << QStringLiteral("  (hang-up: the port is closed)")
+            << Qt::endl;
+}
+
+} // namespace
+
+SendOutcome SendCommand::execute(const SendOptions& options, Console& console)
+{
+    ConsoleFront front(options, console.err);
+    QString message = MessageInput::fromWords(options.messageWords);
+    if (options.messageFromStdin) {
+        QFile input;
+        const std::optional<QString> text = input.open(stdin, QIODevice::ReadOnly)
+                                                ? MessageInput::fromInput(input.readAll())
+                                                : std::nullopt;
+        if (!text) {
+            const SendOutcome outcome =
+                SendOutcome::refused(exitstatus::kData, QStringLiteral("refused"),
+                                     QStringLiteral("standard input is not UTF-8 text"),
+                                     QStringLiteral("message"), *options.destination);
+            front.printNotes(outcome.notes);
+            return outcome;
+        }
+        message = *text;
+    }
+
+    HeadlessCall call(options, front.hostFront());
+    const SendOutcome outcome = call.send(*options.destination, message);
+    front.printNotes(outcome.notes);
+    if (outcome.record.dryRun && outcome.record.hangUpKnown && !options.json)
+        listDryRun(outcome.record, console.out);
+    return outcome;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "message/TextConversion.h"
+
+#include <QHash>
+
+namespace kelvaro {
+
+namespace {
+
+// clang-format off
+const QList<TextConversion::Row> kTable = {
+    {u"ASCII small letters",          u"abcdefghijklmnopqrstuvwxyz",
+                                      u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"},
+    {u"ASCII capital letters",        u"ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                      u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"},
+    {u"full-width small letters",     u"ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ",
+                                      u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"},
+    {u"ASCII digits",                 u"0123456789",           u"０１２３４５６７８９"},
+    {u"space",                        u" ",                    u"\u3000"},
+    {u"ASCII symbols",                u":*/+-=()#%$!?_<>@&^;",
+                                      u"：＊／＋－＝（）＃％＄！？＿＜＞＠＆＾；"},
+    {u"apostrophes",                  u"'＇",                  u"’’"},
+    {u"full stop, commas",            u".,､",                  u"．、、"},
+    {u"half-width full stop",         u"｡",                    u"。"},
+    {u"backslash, yen sign",          u"\\¥",                  u"￥￥"},
+    {u"long vowel marks",             u"ーｰ",                  u"－－"},
+    {u"double quotation marks",       u"\"＂”",                u"＾＾＾"},
+    {u"half-width katakana",
+     u"ｦｧｨｩｪｫｬｭｮｯｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ",
+     u"ヲアイウエオヤユヨツアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜"},
+    {u"small katakana",               u"ァィゥェォッャュョヮヵヶ", u"アイウエオツヤユヨワカケ"},
+    {u"voiced katakana",
+     u"ガギグゲゴザジズゼゾダヂヅデドバビブベボヴヷヺ",
+     u"カ゛キ゛ク゛ケ゛コ゛サ゛シ゛ス゛セ゛ソ゛タ゛チ゛ツ゛テ゛ト゛ハ゛ヒ゛フ゛ヘ゛ホ゛ウ゛ワ゛ヲ゛"},
+    {u"semi-voiced katakana",         u"パピプペポ",           u"ハ゜ヒ゜フ゜ヘ゜ホ゜"},
+    {u"hiragana",
+     u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん",
+     u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン"},
+    {u"small hiragana",               u"ぁぃぅぇぉっゃゅょゎゕゖ", u"アイウエオツヤユヨワカケ"},
+    {u"voiced hiragana",
+     u"がぎぐげござじずぜぞだぢづでどばびぶべぼゔ",
+     u"カ゛キ゛ク゛ケ゛コ゛サ゛シ゛ス゛セ゛ソ゛タ゛チ゛ツ゛テ゛ト゛ハ゛ヒ゛フ゛ヘ゛ホ゛ウ゛"},
+    {u"semi-voiced hiragana",         u"ぱぴぷぺぽ",           u"ハ゜ヒ゜フ゜ヘ゜ホ゜"},
+    {u"combining sound marks",        u"\u3099\u309A",         u"゛゜"},
+};
+// clang-format on
+
+const QHash<char16_t, QStringView>& rules()
+{
+    static const QHash<char16_t, QStringView> map = [] {
+        QHash<char16_t, QStringView> m;
+        for (const TextConversion::Row& row : kTable) {
+            const qsizetype width = row.to.size() / row.from.size();
+            Q_ASSERT(width * row.from.size() == row.to.size());
+            for (qsizetype i = 0; i < row.from.size(); ++i) {
+                Q_ASSERT(!m.contains(row.from[i].unicode()));
+                m.insert(row.from[i].unicode(), row.to.mid(i * width, width));
+            }
+        }
+        return m;
+    }();
+    return map;
+}
+
+} // namespace
+
+const QList<TextConversion::Row>& TextConversion::table()
+{
+    return kTable;
+}
+
+TextConversion::Result TextConversion::convert(const QString& text)
+{
+    const auto& map = rules();
+    Result result;
+    result.text.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto rule = map.constFind(text[i].unicode());
+        const QStringView piece = rule == map.constEnd() ? QStringView(text).mid(i, 1) : *rule;
+        result.text += piece;
+        for (qsizetype k = 0; k < piece.size(); ++k)
+            result.source.append(i);
+    }
+    return result;
+}
+
+TextConversion::Result TextConversion::keep(const QString& text)
+{
+    Result result{text, {}};
+    for (qsizetype i = 0; i < text.size(); ++i)
+        result.source.append(i);
+    return result;
+}
+
+QString TextConversion::characterAt(const QString& text, qsizetype index)
+{
+    if (index < 0 || index >= text.size())
+        return QString();
+    // A character outside the BMP is a surrogate pair: show it whole.
+    if (text[index].isHighSurrogate() && index + 1 < text.size() &&
+        text[index + 1].isLowSurrogate())
+        return text.mid(index, 2);
+    if (text[index].isLowSurrogate() && index > 0 && text[index - 1].isHighSurrogate())
+        return text.mid(index - 1, 2);
+    return text.mid(index, 1);
+}
+
+qsizetype TextConversion::positionOf(const QString& text, qsizetype index)
+{
+    qsizetype position = 0;
+    for (qsizetype i = 0; i <= index && i < text.size(); ++i)
+        if (!text[i].isLowSurrogate() || i == 0 || !text[i - 1].isHighSurrogate())
+            ++position;
+    return position;
+}
+
+} // namespace kelvaro
