@@ -2,6 +2,7 @@
 #include "callhost/SendRecord.h"
 
 #include "call/CallResult.h"
+#include "core/EscapedText.h"
 
 #include <QJsonArray>
 #include <csignal>
@@ -22,7 +23,9 @@ double seconds(qint64 ms)
 
 QJsonObject boxObject(const ShownBox& box)
 {
-    return {{QStringLiteral("title"), box.title}, {QStringLiteral("text"), box.text}};
+    // A box quotes a refused character as it was; its line breaks stay CR.
+    return {{QStringLiteral("title"), escapedText(box.title)},
+            {QStringLiteral("text"), escapedText(box.text, QChar(u'\r'))}};
 }
 
 QString signalName(int number)
@@ -87,15 +90,18 @@ QJsonObject SendRecord::toJson() const
 {
     QJsonObject o;
     o[QStringLiteral("dryRun")] = dryRun;
-    o[QStringLiteral("destination")] = destination;
+    // A value that came from outside, or quotes it (the number, the message,
+    // a reason, a path) holds the escape, not the control character,
+    // whatever prints it later.
+    o[QStringLiteral("destination")] = escapedText(destination);
     if (centreIndex >= 0)
         o[QStringLiteral("centre")] = QJsonObject{{QStringLiteral("index"), centreIndex},
                                                   {QStringLiteral("entry"), centreEntry},
                                                   {QStringLiteral("number"), centreNumber}};
     else
         o[QStringLiteral("centre")] = QJsonValue(QJsonValue::Null);
-    o[QStringLiteral("messageGiven")] = messageGiven;
-    o[QStringLiteral("message")] = messageSent;
+    o[QStringLiteral("messageGiven")] = escapedText(messageGiven);
+    o[QStringLiteral("message")] = escapedText(messageSent);
     o[QStringLiteral("mode")] = textOrNull(mode);
     o[QStringLiteral("codes")] = QJsonArray::fromStringList(codes);
 
@@ -115,12 +121,12 @@ QJsonObject SendRecord::toJson() const
     o[QStringLiteral("outcome")] = outcome;
     o[QStringLiteral("exitStatus")] = exitStatus;
     o[QStringLiteral("refusal")] = textOrNull(refusal);
-    o[QStringLiteral("error")] = textOrNull(error);
+    o[QStringLiteral("error")] = textOrNull(escapedText(error));
     o[QStringLiteral("signal")] = signal ? QJsonValue(signalName(signal)) : QJsonValue();
     o[QStringLiteral("step")] = textOrNull(stepName(call.step));
     o[QStringLiteral("failure")] = textOrNull(failureName(call.failure));
     o[QStringLiteral("errorCode")] = call.errorCode ? QJsonValue(call.errorCode) : QJsonValue();
-    o[QStringLiteral("errorDetail")] = textOrNull(call.errorDetail);
+    o[QStringLiteral("errorDetail")] = textOrNull(escapedText(call.errorDetail));
     o[QStringLiteral("messageKeyed")] = call.messageKeyed;
     o[QStringLiteral("hangUpConfirmed")] = call.hangUpConfirmed;
     o[QStringLiteral("connectTime")] = textOrNull(call.connectTime);
@@ -131,7 +137,7 @@ QJsonObject SendRecord::toJson() const
         boxArray.append(boxObject(shown));
     o[QStringLiteral("boxes")] = boxArray;
 
-    o[QStringLiteral("logFile")] = textOrNull(call.logPath);
+    o[QStringLiteral("logFile")] = textOrNull(escapedText(call.logPath));
     o[QStringLiteral("logWritten")] = call.logWritten;
     o[QStringLiteral("recentWritten")] = call.recentWritten;
     o[QStringLiteral("recentUnlocked")] = call.recentUnlocked;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ConsoleBoxes.h"
 
+#include "core/EscapedText.h"
+
 #include <QEventLoop>
 #include <QTextStream>
 #include <QTimer>
@@ -23,17 +25,10 @@ ConsoleBoxes::ConsoleBoxes(QTextStream& err, QString prefix, Lines lines)
 QString ConsoleBoxes::line(const QString& title, const QString& text)
 {
     const QString shownTitle = title.isEmpty() ? QStringLiteral("kelvaro-send") : title;
-    QString shown;
-    for (const QChar c : text) {
-        if (c == u'\r')
-            shown += u' ';
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            // A refused character from standard input must not break the line.
-            shown += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper();
-        else
-            shown += c;
-    }
-    return shownTitle + QStringLiteral(": ") + shown;
+    // A box may quote what was refused (a character of the message): no
+    // control character of it breaks the line or reaches the terminal.
+    return escapedText(shownTitle) + QStringLiteral(": ") +
+           escapedText(text, QChar(u'\r')).replace(u'\r', u' ');
 }
 
 qint16 ConsoleBoxes::show(const QString& title, const QString& text, BoxIcon icon,

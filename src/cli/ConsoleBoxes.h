@@ -13,10 +13,10 @@ class QTextStream;
 namespace kelvaro {
 
 // Message boxes on a terminal: each box is one line on standard error, its
-// title and text with every CR turned into a space, and is answered at
-// once. The one question a send call asks, whether to close a port that
-// another program holds, is answered "yes, try again" every half second
-// for as long as the caller allows, and "no" after that.
+// title and text with every CR turned into a space and any other control
+// character escaped, and is answered at once. The one question a send call asks, whether to close a
+// port that another program holds, is answered "yes, try again" every half second for as long as
+// the caller allows, and "no" after that.
 class ConsoleBoxes : public Boxes
 {
 public:

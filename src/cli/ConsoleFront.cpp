@@ -3,6 +3,7 @@
 
 #include "cli/ConsoleView.h"
 #include "cli/SendOptions.h"
+#include "core/EscapedText.h"
 
 #include <QTextStream>
 
@@ -29,7 +30,7 @@ void ConsoleFront::printNotes(const QStringList& notes, const QString& except) c
 {
     for (const QString& note : notes)
         if (note != except)
-            m_err << QStringLiteral("kelvaro-send: ") << note << Qt::endl;
+            m_err << QStringLiteral("kelvaro-send: ") << escapedText(note) << Qt::endl;
 }
 
 } // namespace kelvaro

@@ -23,7 +23,8 @@ public:
                  ConsoleBoxes::Lines lines = ConsoleBoxes::Lines::Boxes);
 
     HostFront hostFront();
-    // Each note as "kelvaro-send: <note>", but for the one equal to `except`.
+    // Each note as "kelvaro-send: <note>", but for the one equal to `except`;
+    // a note may quote outside text (a path, a character), so it is escaped.
     void printNotes(const QStringList& notes, const QString& except = QString()) const;
 
 private:

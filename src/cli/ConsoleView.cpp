@@ -2,6 +2,7 @@
 #include "cli/ConsoleView.h"
 
 #include "call/Clock.h"
+#include "core/EscapedText.h"
 
 #include <QTextStream>
 
@@ -16,8 +17,8 @@ void ConsoleView::setStatusText(const QString& text)
 {
     if (m_quiet)
         return;
-    m_err << m_clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) << u' ' << text
-          << Qt::endl;
+    m_err << m_clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) << u' '
+          << escapedText(text) << Qt::endl;
 }
 
 void ConsoleView::setPanelText(int, const QString&) {}

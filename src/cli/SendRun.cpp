@@ -8,6 +8,7 @@
 #include "cli/SendCommand.h"
 #include "cli/SendCommandLine.h"
 #include "cli/SignalWatcher.h"
+#include "core/EscapedText.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -41,7 +42,8 @@ int runSendCommand(const QStringList& arguments)
             << Qt::endl;
         return exitstatus::kSent;
     case SendCommandLine::Parsed::Error: {
-        err << QStringLiteral("kelvaro-send: ") << commandLine.error() << Qt::endl
+        // The parser's error quotes the argument it could not read.
+        err << QStringLiteral("kelvaro-send: ") << escapedText(commandLine.error()) << Qt::endl
             << QStringLiteral("Try 'kelvaro-send --help'.") << Qt::endl;
         SendOptions options;
         options.json = arguments.contains(QStringLiteral("--json"));

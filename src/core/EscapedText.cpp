@@ -10,16 +10,16 @@ bool isControl(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-} // namespace
-
-QString escapedText(QStringView text)
+QString withEscapes(QStringView text, char16_t kept)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\\') {
+        if (u == kept && kept != 0) {
+            escaped += c;
+        } else if (u == u'\\') {
             escaped += QStringLiteral("\\\\");
         } else if (isControl(u)) {
             escaped += QStringLiteral("\\x");
@@ -30,6 +30,18 @@ QString escapedText(QStringView text)
         }
     }
     return escaped;
+}
+
+} // namespace
+
+QString escapedText(QStringView text)
+{
+    return withEscapes(text, 0);
+}
+
+QString escapedText(QStringView text, QChar lineBreak)
+{
+    return withEscapes(text, lineBreak.unicode());
 }
 
 } // namespace kelvaro

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/MailText.h"
 
-#include "core/EscapedText.h"
-
 #include <QByteArrayList>
 #include <QRegularExpression>
 #include <QStringList>
@@ -285,10 +283,10 @@ PartText decodePart(GMimeTextPart* part)
         ObjectPtr<GMimeFilter> filter(g_mime_filter_charset_new(charset.constData(), "UTF-8"));
         if (!filter) {
             // The label is the sender's text: it goes into the bounce and
-            // the mail log.
+            // the mail log, which escape it where they write it.
             return {QString(), QStringLiteral("the mail's text is in a charset this gateway cannot "
                                               "read (%1)")
-                                   .arg(escapedText(QString::fromLatin1(label)))};
+                                   .arg(QString::fromLatin1(label))};
         }
         ObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(memory.get()));
         g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter.get());

@@ -5,6 +5,7 @@
 // status, the send log and the store are what the script gets.
 
 #include "call/SendLog.h"
+#include "core/EscapedText.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "support/ModemSimProcess.h"
@@ -468,7 +469,8 @@ void TestKelvaroSend::exitStatus()
             r.value(QStringLiteral("box")).toObject().value(QStringLiteral("title")).toString(),
             QStringLiteral("エラー"));
         QVERIFY(!r.value(QStringLiteral("refusal")).toString().isEmpty());
-        QCOMPARE(r.value(QStringLiteral("destination")).toString(), arguments.at(1));
+        // As given, with a control character of it escaped.
+        QCOMPARE(r.value(QStringLiteral("destination")).toString(), escapedText(arguments.at(1)));
     }
     if (status != 0) {
         QVERIFY(!QFileInfo(logPath()).isFile());

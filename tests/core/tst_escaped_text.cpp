@@ -15,6 +15,7 @@ class TestEscapedText : public QObject
 private slots:
     void escapes_data();
     void escapes();
+    void boxKeepsItsLineBreaks();
 };
 
 void TestEscapedText::escapes_data()
@@ -44,6 +45,14 @@ void TestEscapedText::escapes()
     for (const QChar c : escapedText(text))
         QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F),
                  qPrintable(QStringLiteral("U+%1 left").arg(c.unicode(), 4, 16)));
+}
+
+void TestEscapedText::boxKeepsItsLineBreaks()
+{
+    // A box's text quotes a refused character between its own CR line
+    // breaks: those stay, the quoted control character does not.
+    const QString box = QStringLiteral("「　\x1b　」は\r\r・\n\\");
+    QCOMPARE(escapedText(box, QChar(u'\r')), QStringLiteral("「　\\x1B　」は\r\r・\\x0A\\\\"));
 }
 
 QTEST_GUILESS_MAIN(TestEscapedText)

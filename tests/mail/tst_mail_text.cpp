@@ -67,8 +67,8 @@ void TestMailText::fromMail_data()
     QTest::newRow("text only as an attachment") << "text-attachment-only.eml" << S::None << QString() << kNoTextPart;
     QTest::newRow("empty subject and body") << "empty-subject-empty-body.eml" << S::None << QString() << QStringLiteral("the mail has no Subject and its text is empty");
     QTest::newRow("unknown charset") << "unknown-charset.eml" << S::None << QString() << QStringLiteral("the mail's text is in a charset this gateway cannot read (x-no-such-charset)");
-    // The label is the sender's text: no control character of it reaches the bounce or the log.
-    QTest::newRow("ESC in the charset label") << "escape-in-charset.eml" << S::None << QString() << QStringLiteral("the mail's text is in a charset this gateway cannot read (\\x1B[31mEVIL\\\\\\x1B[0m)");
+    // The label as the mail has it: the record that quotes it escapes it, once.
+    QTest::newRow("ESC in the charset label") << "escape-in-charset.eml" << S::None << QString() << QStringLiteral("the mail's text is in a charset this gateway cannot read (\x1b[31mEVIL\\\x1b[0m)");
     // clang-format on
 }
 
