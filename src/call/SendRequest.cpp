@@ -35,6 +35,7 @@ SendRequest::SendRequest(const CallSettings& settings, SharedState& state, Boxes
 bool SendRequest::run(const Input& input)
 {
     m_refusal = Refusal::None;
+    m_refusedWaitTime = 0;
     if (input.centreIndex < 0)
         return refuse(Refusal::NoCentre, QStringLiteral("接続先電話番号を指定してください．"));
     if (input.destinationNumber.isEmpty())
@@ -58,8 +59,10 @@ bool SendRequest::run(const Input& input)
 
     for (int n = 1; n <= 5; ++n) {
         const QString wait = m_settings.waitTimes[static_cast<size_t>(n - 1)].value_or(kMissing);
-        if (textBefore(wait, "0") || wait == kMissing)
+        if (textBefore(wait, "0") || wait == kMissing) {
+            m_refusedWaitTime = n;
             return refuse(Refusal::WaitTime, QStringLiteral("待ち時間 %1 の値が不正です．").arg(n));
+        }
     }
 
     // Stored texts that the call puts into its command lines; a hand-edited

@@ -61,6 +61,8 @@ public:
     bool run(const Input& input);
     // The check that refused the last run(), None when it was accepted.
     Refusal refusal() const { return m_refusal; }
+    // For a WaitTime refusal: which wait, 1 to 5.
+    int refusedWaitTime() const { return m_refusedWaitTime; }
     // True for a refusal of a stored setting rather than of the input.
     static bool isSettingRefusal(Refusal refusal);
 
@@ -84,6 +86,7 @@ private:
     SharedState& m_state;
     Boxes& m_boxes;
     Refusal m_refusal = Refusal::None;
+    int m_refusedWaitTime = 0;
 };
 
 } // namespace kelvaro

@@ -65,6 +65,43 @@ QString refusalName(SendRequest::Refusal refusal)
                                                   : QStringLiteral("input");
 }
 
+// The send request's refusal in English, for a script's standard error and
+// a mail's bounce, which the box's Japanese would reach as underscores.
+// None quotes a stored value: the reason stays ASCII and names the setting.
+QString refusalReason(const SendRequest& request)
+{
+    switch (request.refusal()) {
+    case SendRequest::Refusal::None:
+    case SendRequest::Refusal::Message:
+        break;
+    case SendRequest::Refusal::NoCentre:
+        return QStringLiteral("the stored message centre is not one of the list; give --centre");
+    case SendRequest::Refusal::NoDestination:
+        return QStringLiteral("no destination number was given");
+    case SendRequest::Refusal::BadDestination:
+        return QStringLiteral("the destination number holds a character other than the digits "
+                              "and - ( ) [ ]");
+    case SendRequest::Refusal::Port:
+        return QStringLiteral("the stored port number is not one of COM1 to COM8; store one "
+                              "with --save --port");
+    case SendRequest::Refusal::LineKind:
+        return QStringLiteral("the stored line kind is not one of 0 to 5; store one with --save "
+                              "--line-kind");
+    case SendRequest::Refusal::WaitTime:
+        return QStringLiteral("the stored wait time %1 is not a number of seconds; store the "
+                              "waits with --save --waits")
+            .arg(request.refusedWaitTime());
+    case SendRequest::Refusal::BadOutsideNumber:
+        return QStringLiteral("the stored outside-line number holds a character that may not go "
+                              "into a dial command (a control character, \";\" or one outside "
+                              "ASCII)");
+    case SendRequest::Refusal::BadAdditionalCommand:
+        return QStringLiteral("a stored additional AT command holds a character outside printable "
+                              "ASCII");
+    }
+    return QString();
+}
+
 bool inCodeTable(QChar c)
 {
     const auto& rows = codeTable();
@@ -198,15 +235,9 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (!request.run(input)) {
         const SendRequest::Refusal refusal = request.refusal();
         record.refusal = refusalName(refusal);
-        QString error;
-        if (refusal == SendRequest::Refusal::NoCentre)
-            error = QStringLiteral("the stored message centre is not one of the list; give "
-                                   "--centre");
-        if (refusal == SendRequest::Refusal::BadDestination)
-            error = QStringLiteral("the destination number holds a character other than the "
-                                   "digits and - ( ) [ ]");
-        if (refusal == SendRequest::Refusal::Message)
-            error = explainMessageRefusal(messageText);
+        const QString error = refusal == SendRequest::Refusal::Message
+                                  ? explainMessageRefusal(messageText)
+                                  : refusalReason(request);
         // Without a centre given, the centre came from the store too.
         const bool setting =
             refusal == SendRequest::Refusal::NoCentre || SendRequest::isSettingRefusal(refusal);

@@ -86,14 +86,12 @@ QString failureOf(const SendRecord& record)
     case CallResult::End::NotRun:
         break;
     }
-    // Refused before any call: kelvaro-send's own words, else the box's.
+    // Refused before any call: kelvaro-send's own words, never the box's
+    // Japanese, which a bounce would carry as underscores.
     if (!record.error.isEmpty())
         return record.error;
-    QString reason = QStringLiteral("refused (%1)")
-                         .arg(record.refusal.isEmpty() ? record.outcome : record.refusal);
-    if (record.box)
-        reason += QStringLiteral(": ") + QString(record.box->text).replace(u'\r', u' ');
-    return reason;
+    return QStringLiteral("refused (%1)")
+        .arg(record.refusal.isEmpty() ? record.outcome : record.refusal);
 }
 
 // A mail system knows three answers: delivered, bounce, try again later.

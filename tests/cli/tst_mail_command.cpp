@@ -282,7 +282,9 @@ void TestMailCommand::refusedStoredSettingIsTriedAgain()
     const Run run =
         gateway.run(to + QStringList{QStringLiteral("--mail")}, mailWithSubject("TEST"));
     QCOMPARE(run.exitCode, kTryLater);
-    QVERIFY2(run.err.contains("outcome=deferred (refused (wait-time): "), run.err.constData());
+    QVERIFY2(run.err.contains("outcome=deferred (the stored wait time 3 is not a number of "
+                              "seconds; store the waits with --save --waits), "),
+             run.err.constData());
     QVERIFY(!simulator.wasOpened());
 }
 
