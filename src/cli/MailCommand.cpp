@@ -161,6 +161,16 @@ bool MailCommand::isRequested(const QStringList& arguments)
     return false;
 }
 
+void MailCommand::readInputToEnd()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return;
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    while (input.read(piece.data(), piece.size()) > 0) {
+    }
+}
+
 int MailCommand::usageStatus(const QStringList& arguments, int status)
 {
     return isRequested(arguments) ? exitstatus::kTemporary : status;
@@ -202,19 +212,24 @@ SendOutcome MailCommand::execute(const SendOptions& given, Console& console)
             SendOutcome::refused(status, QStringLiteral("refused"), reason, refusal, destination),
             reason);
     };
+    // Refused before the mail was read: it is read all the same.
+    const auto refusedUnread = [&](int status, const QString& refusal, const QString& reason) {
+        readInputToEnd();
+        return refused(status, refusal, reason);
+    };
 
     if (options.mail.allowList) {
         QString error;
         const std::optional<AllowedSenders> allowed =
             AllowedSenders::load(*options.mail.allowList, &error);
         if (!allowed)
-            return refused(exitstatus::kTemporary, QStringLiteral("sender"), error);
+            return refusedUnread(exitstatus::kTemporary, QStringLiteral("sender"), error);
         if (!allowed->allows(record.sender)) {
             const QString reason =
                 record.sender.isEmpty()
                     ? QStringLiteral("the null sender may not page")
                     : QStringLiteral("the sender %1 may not page").arg(record.sender);
-            return refused(kNotAllowed, QStringLiteral("sender"), reason);
+            return refusedUnread(kNotAllowed, QStringLiteral("sender"), reason);
         }
     }
 
@@ -223,12 +238,19 @@ SendOutcome MailCommand::execute(const SendOptions& given, Console& console)
     MailTextModule reader;
     QString unreadable;
     if (!reader.load(&unreadable))
-        return refused(exitstatus::kTemporary, QStringLiteral("mail"), unreadable);
+        return refusedUnread(exitstatus::kTemporary, QStringLiteral("mail"), unreadable);
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return refused(exitstatus::kTemporary, QStringLiteral("mail"),
                        QStringLiteral("standard input cannot be read"));
-    const MailText mail = reader.fromMail(input.readAll());
+    // Read to its end, but only its beginning kept (MailText).
+    const MailText mail = reader.fromInput(input);
+    if (mail.inputFailed())
+        return refused(exitstatus::kTemporary, QStringLiteral("mail"), mail.failure());
+    // A text cut at a bound is only the beginning of the mail's: without
+    // fitting, the mail is returned, as one too long for a page would be.
+    if (mail.cut() != MailText::Cut::None)
+        return refused(exitstatus::kData, QStringLiteral("mail"), mail.cutReason());
     if (!mail.isValid())
         return refused(exitstatus::kData, QStringLiteral("mail"), mail.failure());
 

@@ -33,6 +33,10 @@ public:
     // the gateway's transport entry is wrong; the mail waits until it is
     // fixed.
     static int usageStatus(const QStringList& arguments, int status);
+    // Standard input read to its end and let go: a mail system that writes
+    // the mail to the command must not see a broken pipe, whatever the
+    // command makes of the mail.
+    static void readInputToEnd();
 
     // Pages for the mail on standard input.
     SendOutcome execute(const SendOptions& options, Console& console) override;

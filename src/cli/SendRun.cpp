@@ -45,6 +45,8 @@ int runSendCommand(const QStringList& arguments)
         // The parser's error quotes the argument it could not read.
         err << QStringLiteral("kelvaro-send: ") << escapedText(commandLine.error()) << Qt::endl
             << QStringLiteral("Try 'kelvaro-send --help'.") << Qt::endl;
+        if (MailCommand::isRequested(arguments))
+            MailCommand::readInputToEnd();
         SendOptions options;
         options.json = arguments.contains(QStringLiteral("--json"));
         return endRun(options,

@@ -1,36 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/MailText.h"
 
+#include "mail/GMimeObjects.h"
+#include "mail/KeptMail.h"
+
 #include <QByteArrayList>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cctype>
-#include <gmime/gmime.h>
-#include <memory>
 #include <optional>
 
 namespace kelvaro {
 
 namespace {
 
-struct ObjectUnref
-{
-    void operator()(void* object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T> using ObjectPtr = std::unique_ptr<T, ObjectUnref>;
-
-void initGMime()
-{
-    static const bool ready = [] {
-        g_mime_init();
-        return true;
-    }();
-    (void)ready;
-}
+constexpr qint64 kReadBytes = 64 * 1024;
 
 // The iconv name for a part's charset label. Japanese Windows mail programs
 // label code page 932 as Shift_JIS (and Java as Windows-31J, which GMime
@@ -216,10 +201,8 @@ std::optional<QByteArray> valueWithNul(const QByteArray& mail, GMimeHeader* head
 // A NUL ends no text: it stays in it as U+0000, a character without a code
 // that the message check refuses with its place, wherever it stood: raw in
 // the header or in an encoded word.
-QString decodeSubject(const QByteArray& mail, GMimeMessage* message)
+QString decodeSubject(const QByteArray& mail, GMimeHeader* header)
 {
-    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
-    GMimeHeader* header = g_mime_header_list_get_header(headers, "Subject");
     if (!header)
         return QString();
     QByteArrayList pieces;
@@ -305,7 +288,62 @@ PartText decodePart(GMimeTextPart* part)
 
 MailText MailText::fromMail(const QByteArray& mail)
 {
-    initGMime();
+    KeptMail kept;
+    kept.add(mail);
+    kept.finish();
+    return fromKept(kept);
+}
+
+MailText MailText::fromInput(QIODevice& input)
+{
+    KeptMail kept;
+    QByteArray piece(kReadBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = input.read(piece.data(), kReadBytes);
+        if (read < 0) {
+            MailText failed;
+            failed.m_failure = QStringLiteral("the mail cannot be read: ") + input.errorString();
+            failed.m_inputFailed = true;
+            return failed;
+        }
+        if (read == 0)
+            break;
+        kept.add(QByteArrayView(piece.constData(), read));
+    }
+    kept.finish();
+    return fromKept(kept);
+}
+
+void MailText::setCut(Cut cut)
+{
+    // The first reason found is the one that counts.
+    if (m_cut != Cut::None)
+        return;
+    m_cut = cut;
+    switch (cut) {
+    case Cut::None:
+        m_cutReason.clear();
+        break;
+    case Cut::Subject:
+        m_cutReason = QStringLiteral("the mail's Subject is longer than the %1 KiB of headers "
+                                     "this gateway reads")
+                          .arg(KeptMail::kHeaderBytes / 1024);
+        break;
+    case Cut::Headers:
+        m_cutReason = QStringLiteral("the mail's headers are longer than the %1 KiB this gateway "
+                                     "reads")
+                          .arg(KeptMail::kHeaderBytes / 1024);
+        break;
+    case Cut::Text:
+        m_cutReason = QStringLiteral("the mail's text is longer than the %1 KiB this gateway reads")
+                          .arg(KeptMail::kTextBytes / 1024);
+        break;
+    }
+}
+
+MailText MailText::fromKept(const KeptMail& kept)
+{
+    const QByteArray& mail = kept.bytes();
     MailText result;
     ObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mail.constData(), mail.size()));
     ObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -315,18 +353,28 @@ MailText MailText::fromMail(const QByteArray& mail)
         return result;
     }
 
-    const QString subject = decodeSubject(mail, message.get()).trimmed();
+    GMimeHeader* subjectHeader = g_mime_header_list_get_header(
+        g_mime_object_get_header_list(GMIME_OBJECT(message.get())), "Subject");
+    const QString subject = decodeSubject(mail, subjectHeader).trimmed();
     if (!subject.isEmpty()) {
         result.m_source = Source::Subject;
         result.m_text = subject;
+        if (kept.topHeadersCut() &&
+            g_mime_header_get_offset(subjectHeader) == gint64(kept.cutHeaderOffset()))
+            result.setCut(Cut::Subject);
         return result;
     }
+    // A Subject or the body's own headers may lie past the cut.
+    if (kept.topHeadersCut())
+        result.setCut(Cut::Headers);
 
     GMimeObject* body = g_mime_message_get_mime_part(message.get());
     GMimeTextPart* part = body ? firstTextPart(body) : nullptr;
     if (!part) {
         result.m_failure = QStringLiteral("the mail has no Subject and no text/plain part to take "
                                           "the message from");
+        if (kept.structureCut())
+            result.setCut(Cut::Headers);
         return result;
     }
     const PartText decoded = decodePart(part);
@@ -334,15 +382,21 @@ MailText MailText::fromMail(const QByteArray& mail)
         result.m_failure = decoded.failure;
         return result;
     }
-    for (const QString& line : decoded.text.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
+    const QStringList lines = decoded.text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines[i].trimmed();
         if (!trimmed.isEmpty()) {
             result.m_source = Source::Body;
             result.m_text = trimmed;
+            // Only the last line kept can have been cut.
+            if (i == lines.size() - 1 && kept.textCut())
+                result.setCut(Cut::Text);
             return result;
         }
     }
     result.m_failure = QStringLiteral("the mail has no Subject and its text is empty");
+    if (kept.textCut())
+        result.setCut(Cut::Text);
     return result;
 }
 

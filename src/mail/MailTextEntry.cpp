@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The entry point of kelvaro-send's mail module (MailTextModule loads it):
-// MailText::fromMail behind a name without C++ mangling.
+// MailText::fromInput behind a name without C++ mangling.
 
 #include "mail/MailText.h"
 
 #include <QtGlobal>
 
-extern "C" Q_DECL_EXPORT void kelvaroMailTextFromMail(const QByteArray* mail,
-                                                      kelvaro::MailText* text)
+extern "C" Q_DECL_EXPORT void kelvaroMailTextFromInput(QIODevice* input, kelvaro::MailText* text)
 {
-    *text = kelvaro::MailText::fromMail(*mail);
+    *text = kelvaro::MailText::fromInput(*input);
 }

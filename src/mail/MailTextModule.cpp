@@ -18,8 +18,8 @@ bool MailTextModule::load(QString* error)
 {
     void* module = ::dlopen(QFile::encodeName(path()).constData(), RTLD_NOW | RTLD_LOCAL);
     if (module)
-        m_fromMail = reinterpret_cast<FromMail>(::dlsym(module, "kelvaroMailTextFromMail"));
-    if (m_fromMail)
+        m_fromInput = reinterpret_cast<FromInput>(::dlsym(module, "kelvaroMailTextFromInput"));
+    if (m_fromInput)
         return true;
     if (error)
         *error = QStringLiteral("the mail reader cannot be loaded: ") +
@@ -27,10 +27,10 @@ bool MailTextModule::load(QString* error)
     return false;
 }
 
-MailText MailTextModule::fromMail(const QByteArray& mail) const
+MailText MailTextModule::fromInput(QIODevice& input) const
 {
     MailText text;
-    m_fromMail(&mail, &text);
+    m_fromInput(&input, &text);
     return text;
 }
 

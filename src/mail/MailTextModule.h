@@ -20,13 +20,13 @@ public:
 
     // False, with the reason, when the module cannot be loaded.
     bool load(QString* error);
-    // After load(): the text of the mail.
-    MailText fromMail(const QByteArray& mail) const;
+    // After load(): the text of the mail, read to the end of the input.
+    MailText fromInput(QIODevice& input) const;
 
 private:
-    using FromMail = void (*)(const QByteArray* mail, MailText* text);
+    using FromInput = void (*)(QIODevice* input, MailText* text);
 
-    FromMail m_fromMail = nullptr;
+    FromInput m_fromInput = nullptr;
 };
 
 } // namespace kelvaro

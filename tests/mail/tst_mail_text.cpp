@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "LargeMails.h"
 #include "mail/MailText.h"
 
 #include <QFile>
@@ -30,6 +31,8 @@ private slots:
     void fromMail();
     void notAMail_data();
     void notAMail();
+    void longMail_data();
+    void longMail();
 };
 
 void TestMailText::fromMail_data()
@@ -99,6 +102,49 @@ void TestMailText::notAMail()
     const MailText mail = MailText::fromMail(input);
     QVERIFY(!mail.isValid());
     QCOMPARE(mail.failure(), QStringLiteral("the input is not a mail message"));
+}
+
+void TestMailText::longMail_data()
+{
+    QTest::addColumn<QByteArray>("mail");
+    QTest::addColumn<MailText::Source>("source");
+    QTest::addColumn<QString>("start"); // of the text; empty: none
+    QTest::addColumn<MailText::Cut>("cut");
+
+    using S = MailText::Source;
+    using C = MailText::Cut;
+    const QByteArray log = test::repeated("2026-03-02 03:14:07 db2: disk full\r\n", 1024 * 1024);
+    QByteArray attachmentFirst = "Subject:\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+                                 "--b\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                                 test::repeated("QUFBQUFB\r\n", 1024 * 1024) +
+                                 "--b\r\nContent-Type: text/plain\r\n\r\nDB2 DOWN\r\n--b--\r\n";
+    // clang-format off
+    QTest::newRow("Subject before 1,000,000 headers") << test::headersMail(1000000, true) << S::Subject << "TEST" << C::None;
+    QTest::newRow("Subject after 1,000,000 headers") << test::headersMail(1000000, false) << S::Body << "body" << C::Headers;
+    QTest::newRow("Subject folded past 256 KiB") << test::foldedSubjectMail(1024 * 1024) << S::Subject << "DISK FULL ON DB2 DISK FULL" << C::Subject;
+    QTest::newRow("a 10 MB line") << test::oneLineBodyMail(10 * 1024 * 1024) << S::Body << "DISK FULL DISK" << C::Text;
+    QTest::newRow("first line whole, 40 MB of log after it") << QByteArray("Subject:\r\n\r\nDISK FULL\r\n" + log) << S::Body << "DISK FULL" << C::None;
+    QTest::newRow("Subject, then 40 MB of log") << QByteArray("Subject: DB2\r\n\r\n" + log) << S::Subject << "DB2" << C::None;
+    QTest::newRow("text after a 1 MB attachment") << attachmentFirst << S::Body << "DB2 DOWN" << C::None;
+    QTest::newRow("nothing but blanks in the first 64 KiB") << QByteArray("Subject:\r\n\r\n" + test::repeated("\r\n", 70000) + "late\r\n") << S::None << "" << C::Text;
+    // clang-format on
+}
+
+void TestMailText::longMail()
+{
+    QFETCH(QByteArray, mail);
+    QFETCH(MailText::Source, source);
+    QFETCH(QString, start);
+    QFETCH(MailText::Cut, cut);
+
+    const MailText text = MailText::fromMail(mail);
+    QCOMPARE(text.source(), source);
+    QVERIFY2(start.isEmpty() ? text.text().isEmpty() : text.text().startsWith(start),
+             qPrintable(text.text().left(80)));
+    QCOMPARE(text.cut(), cut);
+    QCOMPARE(text.cutReason().isEmpty(), cut == MailText::Cut::None);
+    // The text kept is no longer than its bound.
+    QVERIFY(text.text().size() <= 256 * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestMailText)
