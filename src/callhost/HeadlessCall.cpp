@@ -102,6 +102,10 @@ QString refusalReason(const SendRequest& request)
     return QString();
 }
 
+// The message check needs a text no longer than one character past a page
+// to tell that it is too long: the rest of a long text is only counted.
+constexpr qsizetype kCheckedLength = kMaxMessageLength + 1;
+
 bool inCodeTable(QChar c)
 {
     const auto& rows = codeTable();
@@ -173,12 +177,13 @@ int HeadlessCall::centreIndex(const CallSettings& settings) const
 
 QString HeadlessCall::explainMessageRefusal(const QString& given) const
 {
-    const TextConversion::Result converted =
-        m_options.exact ? TextConversion::keep(given) : TextConversion::convert(given);
+    const TextConversion::Result converted = m_options.exact
+                                                 ? TextConversion::keep(given, kCheckedLength)
+                                                 : TextConversion::convert(given, kCheckedLength);
     const QString& sent = converted.text;
-    if (sent.size() > kMaxMessageLength) {
+    if (converted.length > kMaxMessageLength) {
         return QStringLiteral("the message has %1 characters%2; at most %3 can be sent")
-            .arg(sent.size())
+            .arg(converted.length)
             .arg(m_options.exact ? QString() : QStringLiteral(" after conversion"))
             .arg(kMaxMessageLength);
     }
@@ -213,7 +218,8 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     const CallSettings settings = RunPreparation(*m_store, m_options).snapshot();
 
     const TextConversion::Result converted =
-        m_options.exact ? TextConversion::keep(messageText) : TextConversion::convert(messageText);
+        m_options.exact ? TextConversion::keep(messageText, kCheckedLength)
+                        : TextConversion::convert(messageText, kCheckedLength);
     record.messageSent = converted.text;
 
     SendRequest::Input input;

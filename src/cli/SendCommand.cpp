@@ -5,6 +5,7 @@
 #include "cli/ConsoleFront.h"
 #include "cli/MessageInput.h"
 #include "cli/SendOptions.h"
+#include "message/CodeTable.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -36,18 +37,25 @@ SendOutcome SendCommand::execute(const SendOptions& options, Console& console)
     QString message = MessageInput::fromWords(options.messageWords);
     if (options.messageFromStdin) {
         QFile input;
-        const std::optional<QString> text = input.open(stdin, QIODevice::ReadOnly)
-                                                ? MessageInput::fromInput(input.readAll())
-                                                : std::nullopt;
-        if (!text) {
+        const std::optional<MessageInput::Text> text =
+            input.open(stdin, QIODevice::ReadOnly) ? MessageInput::fromInput(input) : std::nullopt;
+        const auto refused = [&](const QString& reason) {
             const SendOutcome outcome =
-                SendOutcome::refused(exitstatus::kData, QStringLiteral("refused"),
-                                     QStringLiteral("standard input is not UTF-8 text"),
+                SendOutcome::refused(exitstatus::kData, QStringLiteral("refused"), reason,
                                      QStringLiteral("message"), *options.destination);
             front.printNotes(outcome.notes);
             return outcome;
-        }
-        message = *text;
+        };
+        if (!text)
+            return refused(QStringLiteral("standard input is not UTF-8 text"));
+        // Only its beginning was kept: without fitting, a text that long is
+        // one too long for a page.
+        if (text->cut)
+            return refused(QStringLiteral("standard input holds more than %1 KiB; at most %2 "
+                                          "characters can be sent")
+                               .arg(MessageInput::kKeptBytes / 1024)
+                               .arg(kMaxMessageLength));
+        message = text->text;
     }
 
     HeadlessCall call(options, front.hostFront());

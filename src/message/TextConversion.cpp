@@ -2,6 +2,7 @@
 #include "message/TextConversion.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace kelvaro {
 
@@ -69,25 +70,42 @@ const QList<TextConversion::Row>& TextConversion::table()
     return kTable;
 }
 
-TextConversion::Result TextConversion::convert(const QString& text)
+TextConversion::Result TextConversion::convert(const QString& text, qsizetype limit)
 {
     const auto& map = rules();
+    // Below the first character whose piece is two units long, every
+    // character converts to one.
+    static const char16_t firstWide = [&map] {
+        char16_t first = 0xFFFF;
+        for (auto rule = map.constBegin(); rule != map.constEnd(); ++rule)
+            if (rule->size() > 1)
+                first = std::min(first, rule.key());
+        return first;
+    }();
     Result result;
-    result.text.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype converted = limit < 0 ? text.size() : std::min(text.size(), limit);
+    result.text.reserve(converted);
+    qsizetype i = 0;
+    for (; i < text.size() && (limit < 0 || result.text.size() < limit); ++i) {
         const auto rule = map.constFind(text[i].unicode());
         const QStringView piece = rule == map.constEnd() ? QStringView(text).mid(i, 1) : *rule;
         result.text += piece;
         for (qsizetype k = 0; k < piece.size(); ++k)
             result.source.append(i);
     }
+    result.length = result.text.size();
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const auto rule = c < firstWide ? map.constEnd() : map.constFind(c);
+        result.length += rule == map.constEnd() ? 1 : rule->size();
+    }
     return result;
 }
 
-TextConversion::Result TextConversion::keep(const QString& text)
+TextConversion::Result TextConversion::keep(const QString& text, qsizetype limit)
 {
-    Result result{text, {}};
-    for (qsizetype i = 0; i < text.size(); ++i)
+    Result result{limit < 0 ? text : text.left(limit), {}, text.size()};
+    for (qsizetype i = 0; i < result.text.size(); ++i)
         result.source.append(i);
     return result;
 }

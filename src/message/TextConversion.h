@@ -33,10 +33,17 @@ public:
         // For each UTF-16 unit of text: the index of the unit of the input
         // it came from, so a refusal can point at what the user wrote.
         QList<qsizetype> source;
+        // UTF-16 units of the whole text converted; more than text holds
+        // when the conversion stopped at its limit.
+        qsizetype length = 0;
     };
-    static Result convert(const QString& text);
+    // With a limit, the conversion stops once the text holds at least
+    // that many units (a piece is never split, so it may hold one more):
+    // past it the rest is only counted, so a long text costs no more than
+    // a look at each character.
+    static Result convert(const QString& text, qsizetype limit = -1);
     // The text unchanged (no conversion), with the same bookkeeping.
-    static Result keep(const QString& text);
+    static Result keep(const QString& text, qsizetype limit = -1);
 
     // The character of the text that starts at the given UTF-16 index,
     // and its 1-based position counted in characters.

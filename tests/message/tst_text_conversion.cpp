@@ -23,6 +23,8 @@ private slots:
     void refusedCharacterIsFoundInTheInput_data();
     void refusedCharacterIsFoundInTheInput();
     void manualShowsTheTable();
+    void limitKeepsTheBeginningAndCountsTheRest_data();
+    void limitKeepsTheBeginningAndCountsTheRest();
 };
 
 void TestTextConversion::convert_data()
@@ -165,6 +167,42 @@ void TestTextConversion::manualShowsTheTable()
         QCOMPARE(shown[k].from, table[k].from.toString());
         QCOMPARE(shown[k].to, table[k].to.toString());
     }
+}
+
+void TestTextConversion::limitKeepsTheBeginningAndCountsTheRest_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("exact");
+
+    // clang-format off
+    QTest::newRow("shorter than the limit") << "Ai 1" << false;
+    QTest::newRow("as long as the limit") << "abcdefghijklmnopqrstu" << false;
+    QTest::newRow("ASCII far past it") << QString(100000, u'a') << false;
+    // ガ is two units: the limit falls inside its piece, which stays whole.
+    QTest::newRow("voiced kana across the limit") << QStringLiteral("ガギグゲゴザジズゼゾダヂヅ") << false;
+    QTest::newRow("voiced kana past it") << QString(100000, u'が') << false;
+    QTest::newRow("no rule, past it") << QStringLiteral("停電") + QString(50, u'漢') << false;
+    QTest::newRow("exact, past it") << QString(100, u'ア') << true;
+    // clang-format on
+}
+
+void TestTextConversion::limitKeepsTheBeginningAndCountsTheRest()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, exact);
+    constexpr qsizetype kLimit = kMaxMessageLength + 1;
+
+    const TextConversion::Result whole =
+        exact ? TextConversion::keep(text) : TextConversion::convert(text);
+    const TextConversion::Result limited =
+        exact ? TextConversion::keep(text, kLimit) : TextConversion::convert(text, kLimit);
+    QCOMPARE(whole.length, whole.text.size());
+    QCOMPARE(limited.length, whole.length);
+    QCOMPARE(limited.text, whole.text.left(limited.text.size()));
+    QCOMPARE(limited.source, whole.source.mid(0, limited.text.size()));
+    // Enough to tell a text too long for a page, and no more.
+    QVERIFY(limited.text.size() >= std::min(kLimit, whole.text.size()));
+    QVERIFY(limited.text.size() <= kLimit + 1);
 }
 
 QTEST_GUILESS_MAIN(TestTextConversion)
