@@ -119,6 +119,8 @@ private slots:
     void twoSendersOnOnePort();
     void saveSetsUpTheStore();
     void portDetailOnceOnStandardError();
+    void outsideTextEscapedOnStandardError_data();
+    void outsideTextEscapedOnStandardError();
 
 private:
     QString home(const QString& name) const { return m_home->filePath(name); }
@@ -937,6 +939,37 @@ void TestKelvaroSend::portDetailOnceOnStandardError()
     const Run told = run(call);
     QCOMPARE(told.exitCode, 69);
     QVERIFY2(told.err.contains(QStringLiteral("kelvaro.call: ") + detail), qPrintable(told.err));
+}
+
+void TestKelvaroSend::outsideTextEscapedOnStandardError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("said"); // lines of standard error, escaped
+
+    const QString tty = QStringLiteral("\x1b]0;OWNED\a\x1b[2J");
+    // clang-format off
+    QTest::newRow("a character of the message") << QStringList{"--dry-run", "--to", kDestination, "TE" + tty} << 65
+        << QStringList{"dry run: エラー: 「　\\x1B　」はショートメッセージとして適切な文字ではありません．  ・",
+                       "kelvaro-send: character 3 of the message, U+001B, has no code in the message table"};
+    QTest::newRow("an option's value") << QStringList{"--dry-run", "--line-kind", tty, "--to", kDestination, "x"} << 64
+        << QStringList{"kelvaro-send: ", "\\x1B]0;OWNED\\x07\\x1B[2J"};
+    // clang-format on
+}
+
+void TestKelvaroSend::outsideTextEscapedOnStandardError()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, said);
+
+    const Run done = run(arguments);
+    QCOMPARE(done.exitCode, status);
+    for (const QString& line : said)
+        QVERIFY2(done.err.contains(line), qPrintable(escapedText(done.err)));
+    for (const QChar c : done.err)
+        QVERIFY2(c == u'\n' || (c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F)),
+                 qPrintable(escapedText(done.err)));
 }
 
 QTEST_GUILESS_MAIN(TestKelvaroSend)

@@ -2,10 +2,13 @@
 // kelvaro-send --mail as a mail system's pipe transport runs it: a mail on
 // standard input, the modem simulator on the other end, the exit status
 // and the call record as the evidence.
+#include "core/EscapedText.h"
 #include "mail/FakeSystemLogger.h"
+#include "mail/LargeMails.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -99,7 +102,60 @@ struct Run
 {
     int exitCode = -1;
     QByteArray err;
+    QByteArray out;
 };
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// A control byte of the text: C0, DEL, or C1 as UTF-8 writes it; but for
+// the line ends of its lines.
+QString controlIn(const QByteArray& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const uchar c = uchar(text[i]);
+        if (c == '\n')
+            continue;
+        if (c < 0x20 || c == 0x7F ||
+            (c == 0xC2 && i + 1 < text.size() && uchar(text[i + 1]) >= 0x80 &&
+             uchar(text[i + 1]) <= 0x9F))
+            return QStringLiteral("byte %1 at %2 of: %3")
+                .arg(c, 2, 16, QChar(u'0'))
+                .arg(i)
+                .arg(QString::fromUtf8(text.toPercentEncoding(" :;,.<>()=@'\"/-_")));
+    }
+    return QString();
+}
+
+// A control character in a value of the JSON record: none at all, but for
+// a box's CR line breaks and the modem's own traffic.
+QString controlIn(const QJsonValue& value, const QString& where)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        const bool boxText = where.endsWith(QLatin1String(".text"));
+        for (const QChar c : text)
+            if (isControl(c.unicode()) && !(boxText && c == u'\r'))
+                return where + QStringLiteral(": ") + kelvaro::escapedText(text);
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            if (const QString found = controlIn(array[i], where); !found.isEmpty())
+                return found;
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto member = object.begin(); member != object.end(); ++member) {
+            if (member.key() == QLatin1String("lines"))
+                continue;
+            if (const QString found = controlIn(*member, where + u'.' + member.key());
+                !found.isEmpty())
+                return found;
+        }
+    }
+    return QString();
+}
 
 // kelvaro-send with a settings store and data folder of the test's own.
 class Gateway
@@ -131,6 +187,7 @@ public:
             return result;
         result.exitCode = process.exitCode();
         result.err = process.readAllStandardError();
+        result.out = process.readAllStandardOutput();
         return result;
     }
 
@@ -154,6 +211,8 @@ class TestMailCommand : public QObject
 private slots:
     void page_data();
     void page();
+    void hostileMail_data();
+    void hostileMail();
     void refusedStoredSettingIsTriedAgain();
     void mailOptionsNeedMail();
     void recordGoesToTheMailLog();
@@ -254,6 +313,90 @@ void TestMailCommand::page()
     // A mail that bounces never dials: the device is not even opened.
     if (status == kBounceData || status == kBounceNotAllowed)
         QVERIFY(!simulator.wasOpened());
+}
+
+void TestMailCommand::hostileMail_data()
+{
+    QTest::addColumn<QByteArray>("mail");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("queueId");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("outcome"); // the record from "outcome=" on, as written
+    QTest::addColumn<QString>("keyed");   // the page the simulator decoded; empty: none
+
+    const QString ops = QStringLiteral("ops@example.org");
+    const QString id = QStringLiteral("3HxQ9Zk1Tw");
+    const QString number = QStringLiteral("0312345678");
+    const QString tty = QStringLiteral("\x1b]0;OWNED\a\x1b[2J");
+    // clang-format off
+    QTest::newRow("raw NUL in the Subject") << fixture("nul-raw-subject.eml") << ops << id << number << kBounceData << "bounced (character 3 of the message, U+0000, has no code in the message table)" << "";
+    QTest::newRow("ESC in a charset label") << fixture("escape-in-charset.eml") << ops << id << number << kBounceData << "bounced (the mail's text is in a charset this gateway cannot read (\\x1B[31mEVIL\\\\\\x1B[0m))" << "";
+    QTest::newRow("ESC in the Subject") << mailWithSubject("TE\x1b[2JST") << ops << id << number << kBounceData << "bounced (character 3 of the message, U+001B, has no code in the message table)" << "";
+    QTest::newRow("C1 CSI in the Subject") << mailWithSubject("TE\xc2\x9b" "2JST") << ops << id << number << kBounceData << "bounced (character 3 of the message, U+009B, has no code in the message table)" << "";
+    QTest::newRow("ESC and CR LF in --sender") << mailWithSubject("TEST") << tty + "\r\nQ2: outcome=sent" << id << number << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
+    QTest::newRow("ESC and CR LF in --queue-id") << mailWithSubject("TEST") << ops << "Q1\r\nQ2: outcome=sent" + tty << number << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
+    QTest::newRow("ESC and CR in the number") << mailWithSubject("TEST") << ops << id << "03\x1b[2J\r12" << kBounceData << "bounced (the destination number holds a character other than the digits and - ( ) [ ])" << "";
+    QTest::newRow("1,000,000 headers") << kelvaro::test::headersMail(1000000, true) << ops << id << number << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
+    QTest::newRow("a 10 MB line") << kelvaro::test::oneLineBodyMail(10 * 1024 * 1024) << ops << id << number << kBounceData << "bounced (the mail's text is longer than the 64 KiB this gateway reads)" << "";
+    // clang-format on
+}
+
+void TestMailCommand::hostileMail()
+{
+    QFETCH(QByteArray, mail);
+    QFETCH(QString, sender);
+    QFETCH(QString, queueId);
+    QFETCH(QString, to);
+    QFETCH(int, status);
+    QFETCH(QString, outcome);
+    QFETCH(QString, keyed);
+
+    kelvaro::test::FakeSystemLogger logger;
+    if (const QString why = logger.bind(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir folder;
+    Simulator simulator;
+    QVERIFY(simulator.start(folder.path(), {}));
+    const Gateway gateway(folder.path());
+    QCOMPARE(gateway.run(kTestSetup + QStringList{"--device", simulator.link()}).exitCode, kSent);
+    const Run run =
+        gateway.run({QStringLiteral("--mail"), QStringLiteral("--json"), QStringLiteral("--to"), to,
+                     QStringLiteral("--sender"), sender, QStringLiteral("--queue-id"), queueId},
+                    mail);
+
+    QVERIFY2(run.exitCode == status, run.err.constData());
+    const QList<QJsonObject> calls = simulator.records();
+    if (keyed.isEmpty()) {
+        QVERIFY(calls.isEmpty());
+    } else {
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().value(QStringLiteral("message")).toString(), keyed);
+    }
+
+    // One record, every outside value in it escaped, on standard error and
+    // in the mail log alike.
+    const QString record = kelvaro::escapedText(queueId) + QStringLiteral(": outcome=") + outcome;
+    const QString party = QStringLiteral(", to=%1, from=<%2>")
+                              .arg(kelvaro::escapedText(to), kelvaro::escapedText(sender));
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.contains(QStringLiteral("kelvaro-send: ") + record), qPrintable(err));
+    QVERIFY2(err.contains(party), qPrintable(err));
+    QVERIFY2(controlIn(run.err).isEmpty(), qPrintable(controlIn(run.err)));
+    const QByteArray logged = logger.receive(kelvaro::escapedText(queueId).toUtf8() + ": outcome=");
+    QVERIFY2(logged.contains(record.toUtf8()) && logged.contains(party.toUtf8()),
+             logged.constData());
+    QVERIFY2(controlIn(logged).isEmpty(), qPrintable(controlIn(logged)));
+
+    // The JSON record: no control byte in its text, no control character
+    // in its values.
+    QVERIFY(run.out.endsWith('\n'));
+    QVERIFY2(controlIn(run.out).isEmpty(), qPrintable(controlIn(run.out)));
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(json.value(QStringLiteral("exitStatus")).toInt(-1), status);
+    QVERIFY2(controlIn(json, QStringLiteral("record")).isEmpty(),
+             qPrintable(controlIn(json, QStringLiteral("record"))));
+    QCOMPARE(json.value(QStringLiteral("destination")).toString(), kelvaro::escapedText(to));
 }
 
 void TestMailCommand::refusedStoredSettingIsTriedAgain()
