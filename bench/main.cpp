@@ -5,6 +5,7 @@
 // kelvaro-send adds (SendCommandBench.h), what a missing device costs the
 // start of a call, then the start-up figure (StartupFigure.h).
 
+#include "InputFigures.h"
 #include "Median.h"
 #include "SendCommandBench.h"
 #include "StartupFigure.h"
@@ -482,6 +483,8 @@ int missingDeviceFigure()
 
 int main(int argc, char* argv[])
 {
+    if (kelvaro::bench::isMemoryProbe(argc, argv))
+        return kelvaro::bench::runMemoryProbe(argc, argv);
     if (kelvaro::bench::isStartupProbe(argc, argv))
         return kelvaro::bench::runStartupProbe(argc, argv);
     // A store of its own, so the user's settings are never touched. Set
@@ -499,7 +502,8 @@ int main(int argc, char* argv[])
         "precisely it keys; then runs kelvaro-send on it and prints the time from its start "
         "to its first AT against a bare QtCore + QtSerialPort program, the fdatasync calls "
         "before it, and what it adds to the call's waits; then what a missing device costs the "
-        "start of a call; then how long tonsend takes to show its main window. Arguments after "
+        "start of a call; then what kelvaro-send takes to read inputs of 50 MB; then how long "
+        "tonsend takes to show its main window. Arguments after "
         "\"--\" go to modemsim (fault rules, a reply "
         "delay)."));
     parser.addHelpOption();
@@ -514,6 +518,12 @@ int main(int argc, char* argv[])
         QStringLiteral("Only kelvaro-send's figures: its start against a bare QtCore + "
                        "QtSerialPort program, the fdatasync count, shared objects, --version."));
     parser.addOption(sendOnly);
+    const QCommandLineOption inputOnly(
+        QStringLiteral("input-only"),
+        QStringLiteral("Only kelvaro-send on inputs of 50 MB: a mail with a one-line body, one "
+                       "with a folded Subject, one of 1,000,000 headers, 50 MB on standard "
+                       "input; time, peak memory, and whether it read each to its end."));
+    parser.addOption(inputOnly);
     const QCommandLineOption sendProgram(
         QStringLiteral("send-program"),
         QStringLiteral("The kelvaro-send to measure (default: the one beside the benchmark), for "
@@ -533,6 +543,9 @@ int main(int argc, char* argv[])
             ? QFileInfo(parser.value(sendProgram)).absoluteFilePath()
             : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelvaro-send"));
     const int runs = std::max(1, parser.value(sendRuns).toInt());
+    constexpr int kInputRuns = 3;
+    if (parser.isSet(inputOnly))
+        return kelvaro::bench::measureLargeInputs(sender, kInputRuns);
     if (parser.isSet(sendOnly))
         return kelvaro::bench::measureSendCommand(sender, runs, false,
                                                   parser.positionalArguments());
@@ -545,6 +558,8 @@ int main(int argc, char* argv[])
             return send;
         if (const int missing = kelvaro::missingDeviceFigure())
             return missing;
+        if (const int large = kelvaro::bench::measureLargeInputs(sender, kInputRuns))
+            return large;
     }
     constexpr int kStartupRuns = 15;
     return kelvaro::bench::printStartupFigure(kStartupRuns) ? 0 : 1;
