@@ -3,7 +3,9 @@
 
 #include "boxes/Boxes.h"
 #include "settings/SettingsStore.h"
+#include "settings/StateFiles.h"
 
+#include <QFile>
 #include <sysexits.h>
 
 namespace kelvaro {
@@ -19,13 +21,21 @@ int runSettingsPurge(Boxes& boxes, SettingsStore& store)
                    BoxButtons::Ok);
         return 0;
     }
-    // The success box only when the settings are gone from the disk.
-    if (!store.DeleteAllSettings()) {
+    const auto failed = [&boxes](const QString& path, const QString& reason) {
         boxes.show(QStringLiteral("エラー"),
-                   QStringLiteral("レジストリ情報を消去できませんでした．") + u'\r' +
-                       store.location() + u'\r' + store.lastWriteError(),
+                   QStringLiteral("レジストリ情報を消去できませんでした．") + u'\r' + path + u'\r' +
+                       reason,
                    BoxIcon::Exclamation, BoxButtons::Ok);
         return EX_IOERR;
+    };
+    // The success box only when the settings are gone from the disk.
+    if (!store.DeleteAllSettings())
+        return failed(store.location(), store.lastWriteError());
+    // kelvaro-send's modem pool state is kept for the user like a setting.
+    for (const QString& path : modemPoolFiles()) {
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            return failed(path, file.errorString());
     }
     boxes.show(title, QStringLiteral("レジストリ情報は正常に消去されました．"), BoxIcon::None,
                BoxButtons::Ok);
