@@ -12,6 +12,7 @@
 #include "call/SystemClock.h"
 #include "call/VirtualClock.h"
 #include "callhost/BoxJournal.h"
+#include "callhost/DeviceHealth.h"
 #include "callhost/DryRunRecords.h"
 #include "callhost/ExitStatus.h"
 #include "callhost/Interruptions.h"
@@ -166,7 +167,8 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (!prepare(outcome))
         return outcome;
     // The one snapshot of this run: the request checks it, the call loads it.
-    const CallSettings settings = RunPreparation(*m_store, m_options).snapshot();
+    const RunPreparation preparation(*m_store, m_options);
+    const CallSettings settings = preparation.snapshot();
 
     const TextConversion::Result converted =
         m_options.exact ? TextConversion::keep(messageText) : TextConversion::convert(messageText);
@@ -214,7 +216,7 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (m_options.dryRun)
         runDryCall(outcome, state, settings);
     else
-        runRealCall(outcome, state, settings);
+        runRealCall(outcome, state, settings, preparation.devices());
     return outcome;
 }
 
@@ -247,13 +249,34 @@ void HeadlessCall::runDryCall(SendOutcome& outcome, SharedState& state,
 }
 
 void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
-                               const CallSettings& settings)
+                               const CallSettings& settings, const QStringList& devices)
 {
     SendRecord& record = outcome.record;
     SystemClock clock;
-    TtyModemPort modem([&settings](qint16 comNumber) { return settings.portDevice(comNumber); });
+    EventLoopWait wait;
+    DeviceHealth health;
+    std::unique_ptr<TtyModemPort> modem;
+    ModemPool::Parts parts{
+        *m_boxes,
+        clock,
+        wait,
+        &health,
+        m_front.notify,
+        [&state] { return QStringLiteral("COM%1").arg(state.PortNumberSetting); },
+        [&modem] {
+            QList<StaleLock> locks;
+            for (const UucpLock::PassedOver& passed : modem->passedOverLocks())
+                locks << StaleLock{passed.lock.path, passed.lock.pid, passed.removed};
+            return locks;
+        }};
+    ModemPool pool({devices, m_options.portWait, m_options.rest}, parts);
+    // The pool hands out the device; without one the port's own.
+    modem = std::make_unique<TtyModemPort>([&settings, &pool](qint16 comNumber) {
+        const QString device = pool.currentDevice();
+        return device.isEmpty() ? settings.portDevice(comNumber) : device;
+    });
     QElapsedTimer elapsed;
-    RecordingPort port(modem, [&elapsed] { return elapsed.elapsed(); });
+    RecordingPort port(*modem, [&elapsed] { return elapsed.elapsed(); });
     QtCallTimers timers;
     QtEventPump pump;
     const std::unique_ptr<CallView> view = m_front.view(clock, false);
@@ -262,21 +285,22 @@ void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
                                                   : StoredCallRecords::Numbers::Remember);
     SendCall call(
         state, [&settings] { return settings; }, records, port, timers, pump, clock, *view,
-        *m_boxes);
+        pool.callBoxes());
 
     // An interruption is the abort button: the call hangs up at its next
-    // poll and logs nothing.
+    // poll and logs nothing; a wait for a busy device ends at once.
     Interruptions* interruptions = m_front.interruptions;
     if (interruptions)
-        interruptions->watch([&call] { call.Command2_Click(); });
+        interruptions->watch([&pool] { pool.interrupt(); });
     record.start = QDateTime::currentDateTime();
     elapsed.start();
-    call.RunSendCall();
+    const ModemPool::Result ended = pool.run(call);
     const int signal = interruptions ? interruptions->caught() : 0;
     if (interruptions)
         interruptions->stopWatching();
     record.lines = port.lines();
-    record.call = call.result();
+    record.call = ended.call;
+    record.devices = ended.devices;
 
     int status = exitstatus::ofCall(record.call);
     QString name = exitstatus::outcomeOf(record.call);

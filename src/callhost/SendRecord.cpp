@@ -64,6 +64,29 @@ QString SendRecord::stepName(CallResult::Step step)
     return QString();
 }
 
+QString SendRecord::stepPhrase(CallResult::Step step)
+{
+    switch (step) {
+    case CallResult::Step::ModemTest:
+        return QStringLiteral("the modem test (AT)");
+    case CallResult::Step::AdditionalCommand:
+        return QStringLiteral("an additional command");
+    case CallResult::Step::DialCentre:
+        return QStringLiteral("the dial of the message centre");
+    case CallResult::Step::Destination:
+        return QStringLiteral("the destination number");
+    case CallResult::Step::Setup:
+        return QStringLiteral("the setup codes");
+    case CallResult::Step::Message:
+        return QStringLiteral("the message codes");
+    case CallResult::Step::LastStep:
+        return QStringLiteral("the end code");
+    case CallResult::Step::None:
+        break;
+    }
+    return QStringLiteral("a step of the call");
+}
+
 QString SendRecord::failureName(CallResult::Failure failure)
 {
     switch (failure) {
@@ -130,6 +153,26 @@ QJsonObject SendRecord::toJson() const
     for (const ShownBox& shown : boxes)
         boxArray.append(boxObject(shown));
     o[QStringLiteral("boxes")] = boxArray;
+
+    QJsonArray deviceArray;
+    for (const PoolDevice& device : devices) {
+        QJsonArray locks;
+        for (const StaleLock& lock : device.staleLocks)
+            locks.append(QJsonObject{{QStringLiteral("file"), lock.file},
+                                     {QStringLiteral("pid"), lock.pid},
+                                     {QStringLiteral("removed"), lock.removed}});
+        deviceArray.append(
+            QJsonObject{{QStringLiteral("device"), device.device},
+                        {QStringLiteral("outcome"), device.outcome},
+                        {QStringLiteral("detail"), textOrNull(device.detail)},
+                        {QStringLiteral("restingUntil"),
+                         device.restingUntil.isValid()
+                             ? QJsonValue(device.restingUntil.toString(Qt::ISODateWithMs))
+                             : QJsonValue()},
+                        {QStringLiteral("restReason"), textOrNull(device.restReason)},
+                        {QStringLiteral("staleLocks"), locks}});
+    }
+    o[QStringLiteral("devices")] = deviceArray;
 
     o[QStringLiteral("logFile")] = textOrNull(call.logPath);
     o[QStringLiteral("logWritten")] = call.logWritten;

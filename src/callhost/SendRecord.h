@@ -3,6 +3,7 @@
 
 #include "call/CallResult.h"
 #include "callhost/BoxJournal.h"
+#include "callhost/PoolDevice.h"
 #include "callhost/RecordingPort.h"
 
 #include <QDateTime>
@@ -37,8 +38,10 @@ struct SendRecord
     QString refusal; // which check refused, for "refused"
     QString error;   // kelvaro-send's own explanation, when it has one
     int exitStatus = 0;
-    int signal = 0; // the call was ended by this signal
-    CallResult call;
+    int signal = 0;  // the call was ended by this signal
+    CallResult call; // the call that decided the run's end
+    // Every device tried, in the order tried, with what it came to.
+    QList<PoolDevice> devices;
     bool hangUpKnown = false;
     qint64 hangUpMs = 0; // dry run: when the port would be closed
 
@@ -47,6 +50,8 @@ struct SendRecord
     // The step and failure names the record uses.
     static QString stepName(CallResult::Step step);
     static QString failureName(CallResult::Failure failure);
+    // The step in words: "the modem test (AT)", "the end code", ...
+    static QString stepPhrase(CallResult::Step step);
 };
 
 } // namespace kelvaro

@@ -10,10 +10,8 @@ namespace kelvaro {
 
 ConsoleFront::ConsoleFront(const SendOptions& options, QTextStream& err, ConsoleBoxes::Lines lines)
     : m_options(options), m_err(err),
-      m_boxes(err, options.dryRun ? QStringLiteral("dry run: ") : QString(), lines),
-      m_interruptions(m_boxes)
+      m_boxes(err, options.dryRun ? QStringLiteral("dry run: ") : QString(), lines)
 {
-    m_boxes.setPortWait(options.portWait);
 }
 
 HostFront ConsoleFront::hostFront()
@@ -22,7 +20,13 @@ HostFront ConsoleFront::hostFront()
     auto view = [this](const Clock& clock, bool dryRun) -> std::unique_ptr<CallView> {
         return std::make_unique<ConsoleView>(m_err, clock, dryRun || m_options.quiet);
     };
-    return HostFront{m_boxes, view, &m_interruptions};
+    // The mail mode's output is its record; only the wait for a device,
+    // which may take long, is said there too.
+    auto notify = [this](ModemPool::Notice notice, const QString& text) {
+        if (notice == ModemPool::Notice::Waiting || m_boxes.lines() == ConsoleBoxes::Lines::Boxes)
+            m_err << QStringLiteral("kelvaro-send: ") << text << Qt::endl;
+    };
+    return HostFront{m_boxes, view, &m_interruptions, notify};
 }
 
 void ConsoleFront::printNotes(const QStringList& notes, const QString& except) const

@@ -29,6 +29,7 @@ public:
 private:
     bool check();
     bool checkSend();
+    bool checkDevices(const QStringList& devices);
     bool fail(const QString& error);
     // The option's value when it was given once; fails when given more often.
     std::optional<QString> single(const QCommandLineOption& option);
@@ -48,6 +49,9 @@ private:
     QCommandLineOption m_dryRun;
     QCommandLineOption m_exact;
     QCommandLineOption m_waitPort;
+    QCommandLineOption m_rest;
+    QCommandLineOption m_status;
+    QCommandLineOption m_check;
     QCommandLineOption m_help;
     QCommandLineOption m_version;
 

@@ -77,7 +77,8 @@ void TestHeadlessCall::dryRunKeepsNothing()
                     [](const Clock&, bool) -> std::unique_ptr<CallView> {
                         return std::make_unique<test::RecordingView>();
                     },
-                    nullptr};
+                    nullptr,
+                    {}};
     const SendOutcome outcome =
         HeadlessCall(options, front).send(QStringLiteral("0312345678"), QStringLiteral("Ai 1"));
 

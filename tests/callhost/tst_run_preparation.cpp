@@ -135,7 +135,7 @@ void TestRunPreparation::optionsStayOutOfTheStore()
     if (port > 0)
         options.port = port;
     if (!device.isEmpty())
-        options.device = device;
+        options.devices = QStringList{device};
     if (lineKind >= 0)
         options.lineKind = lineKind;
     if (!waits.isEmpty())
@@ -234,7 +234,7 @@ void TestRunPreparation::savedDeviceNeedsAPort()
     store.WriteSetting(settingKeys::portNumber, QStringLiteral("0"));
     RunOptions options;
     options.save = true;
-    options.device = QStringLiteral("/dev/ttyUSB0");
+    options.devices = QStringList{QStringLiteral("/dev/ttyUSB0")};
     SendOutcome outcome;
     QVERIFY(!RunPreparation(store, options).prepareStore(outcome));
     QCOMPARE(outcome.exitStatus, exitstatus::kConfig);

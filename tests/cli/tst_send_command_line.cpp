@@ -4,6 +4,8 @@
 
 #include "cli/SendCommandLine.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelvaro;
@@ -30,6 +32,7 @@ private slots:
     void message_data();
     void message();
     void saveOnly();
+    void modemPool();
     void mail_data();
     void mail();
 };
@@ -72,6 +75,19 @@ void TestSendCommandLine::refused_data()
     QTest::newRow("allow, no --mail")   << QStringList{"--to", "1", "--allow", "/f", "x"}    << "go with --mail";
     QTest::newRow("queue id when saving") << QStringList{"--save", "--port", "COM2", "--queue-id", "Q"} << "go with --mail";
     QTest::newRow("mail after --")      << QStringList{"--to", "1", "--sender", "a", "--", "--mail"} << "go with --mail";
+    QTest::newRow("device twice")       << QStringList{"--to", "1", "--device", "/dev/null", "--device", "/dev/zero", "--device", "/dev/null", "x"} << "--device /dev/null: the same device as /dev/null";
+    QTest::newRow("device twice, spelt otherwise") << QStringList{"--to", "1", "--device", "/dev/null", "--device", "/dev//null", "x"} << "the same device as /dev/null";
+    QTest::newRow("missing device twice") << QStringList{"--to", "1", "--device", "/dev/kelvaro-none", "--device", "/dev/kelvaro-none/", "x"} << "the same device";
+    QTest::newRow("a file for a device") << QStringList{"--to", "1", "--device", "/etc/passwd", "x"} << "--device /etc/passwd: not a character device";
+    QTest::newRow("a folder for a device") << QStringList{"--to", "1", "--device", "/dev/null", "--device", "/dev", "x"} << "--device /dev: not a character device";
+    QTest::newRow("comma in a stored list") << QStringList{"--save", "--device", "/dev/a,b", "--device", "/dev/c"} << "may not hold \",\"";
+    QTest::newRow("rest in words")      << QStringList{"--to", "1", "--rest", "ten", "x"}    << "--rest ten";
+    QTest::newRow("negative rest")      << QStringList{"--to", "1", "--rest", "-1", "x"}     << "--rest";
+    QTest::newRow("rest twice")         << QStringList{"--to", "1", "--rest", "1", "--rest", "2", "x"} << "more than once";
+    QTest::newRow("status with --to")   << QStringList{"--status", "--to", "1", "x"}         << "--status takes only --device and --port";
+    QTest::newRow("check with words")   << QStringList{"--check", "x"}                       << "--check takes only";
+    QTest::newRow("check with --json")  << QStringList{"--check", "--json"}                  << "--check takes only";
+    QTest::newRow("status and check")   << QStringList{"--status", "--check"}                << "give one of them";
     // clang-format on
 }
 
@@ -97,7 +113,7 @@ void TestSendCommandLine::values()
     const SendOptions& o = line.options();
     QCOMPARE(o.destination.value_or(QString()), QStringLiteral("0312345678"));
     QCOMPARE(o.port.value_or(0), 3);
-    QCOMPARE(o.device.value_or(QString()), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(o.devices, QStringList{QStringLiteral("/dev/ttyUSB0")});
     QCOMPARE(o.lineKind.value_or(-1), 5);
     QVERIFY(o.waits);
     QCOMPARE(QStringList(o.waits->begin(), o.waits->end()),
@@ -167,6 +183,34 @@ void TestSendCommandLine::saveOnly()
     QVERIFY(line.options().save);
     QVERIFY(!line.options().sends());
     QCOMPARE(line.options().lineKind.value_or(-1), 3);
+}
+
+void TestSendCommandLine::modemPool()
+{
+    // The devices in the order given; one not there yet is taken (it may
+    // be plugged in by the call), and a link to one given is the same one.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("modem"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), link));
+    SendCommandLine line;
+    QCOMPARE(line.parse(withProgram({"--to", "1", "--device", "/dev/null", "--device", link,
+                                     "--device", "/dev/kelvaro-none", "--rest", "0.5", "x"})),
+             SendCommandLine::Parsed::Run);
+    QCOMPARE(line.options().devices, (QStringList{"/dev/null", link, "/dev/kelvaro-none"}));
+    QCOMPARE(line.options().rest, std::chrono::milliseconds(30000));
+    QCOMPARE(line.parse(withProgram({"--to", "1", "--device", "/dev/zero", "--device", link, "x"})),
+             SendCommandLine::Parsed::Error);
+    QVERIFY2(line.error().contains(QStringLiteral("the same device as /dev/zero")),
+             qPrintable(line.error()));
+
+    // --status and --check look at the same devices.
+    QCOMPARE(line.parse(withProgram({"--status", "--port", "COM2", "--device", "/dev/null"})),
+             SendCommandLine::Parsed::Run);
+    QCOMPARE(line.options().deviceReport, SendOptions::DeviceReport::Status);
+    QCOMPARE(line.options().port.value_or(0), 2);
+    QCOMPARE(line.parse(withProgram({"--check"})), SendCommandLine::Parsed::Run);
+    QCOMPARE(line.options().deviceReport, SendOptions::DeviceReport::Check);
+    QVERIFY(line.options().devices.isEmpty());
 }
 
 void TestSendCommandLine::mail_data()
