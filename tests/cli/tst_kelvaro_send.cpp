@@ -527,6 +527,11 @@ void TestKelvaroSend::permissionDenied()
     QVERIFY2(done.exitCode == 69, qPrintable(done.err));
     QCOMPARE(done.json.value(QStringLiteral("errorCode")).toInt(), 8101);
     QVERIFY(modemLines().isEmpty());
+    // One line says who may open it.
+    QVERIFY2(done.err.contains(QStringLiteral("\nkelvaro-send: %1: only its owner root may open it "
+                                              "(mode 0600)\n")
+                                   .arg(m_sim->device())),
+             qPrintable(done.err));
 }
 
 void TestKelvaroSend::storeNotWritable_data()

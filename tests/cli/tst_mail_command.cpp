@@ -117,6 +117,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_folder + QStringLiteral("/state"));
         process.setProcessEnvironment(environment);
         // The send log of the test's own, not the one beside the program.
         QStringList all = arguments;
@@ -234,6 +235,15 @@ void TestMailCommand::page()
                      sender);
         QVERIFY2(err.contains(record), qPrintable(err));
         QVERIFY2(err.contains(party), qPrintable(err));
+        // The device tried, with its end, after the parties.
+        if (status == kSent)
+            QVERIFY2(err.contains(party + QStringLiteral(", devices=") + simulator.link() +
+                                  QStringLiteral(" sent")),
+                     qPrintable(err));
+        if (!faults.isEmpty())
+            QVERIFY2(err.contains(party + QStringLiteral(", devices=") + simulator.link() +
+                                  u' '),
+                     qPrintable(err));
     }
     // Nothing but the record and the reasons: no status texts.
     QVERIFY2(!err.contains(QStringLiteral("．．．")), qPrintable(err));
