@@ -241,8 +241,7 @@ void TestMailCommand::page()
                                   QStringLiteral(" sent")),
                      qPrintable(err));
         if (!faults.isEmpty())
-            QVERIFY2(err.contains(party + QStringLiteral(", devices=") + simulator.link() +
-                                  u' '),
+            QVERIFY2(err.contains(party + QStringLiteral(", devices=") + simulator.link() + u' '),
                      qPrintable(err));
     }
     // Nothing but the record and the reasons: no status texts.
