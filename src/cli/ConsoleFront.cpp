@@ -20,10 +20,10 @@ HostFront ConsoleFront::hostFront()
     auto view = [this](const Clock& clock, bool dryRun) -> std::unique_ptr<CallView> {
         return std::make_unique<ConsoleView>(m_err, clock, dryRun || m_options.quiet);
     };
-    // The mail mode's output is its record; only the wait for a device,
-    // which may take long, is said there too.
-    auto notify = [this](ModemPool::Notice notice, const QString& text) {
-        if (notice == ModemPool::Notice::Waiting || m_boxes.lines() == ConsoleBoxes::Lines::Boxes)
+    // The mail mode's output is its record, whose outcome must come
+    // first: Postfix keeps the first 100 characters.
+    auto notify = [this](ModemPool::Notice, const QString& text) {
+        if (m_boxes.lines() == ConsoleBoxes::Lines::Boxes)
             m_err << QStringLiteral("kelvaro-send: ") << text << Qt::endl;
     };
     return HostFront{m_boxes, view, &m_interruptions, notify};

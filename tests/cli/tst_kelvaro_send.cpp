@@ -1026,10 +1026,11 @@ void TestKelvaroSend::staleLockInTheRecord()
 {
     // A program of another user died and left its lock file for the
     // device in the lock folder: the call passes over it, and the record
-    // and standard error say so.
+    // and standard error say so, for that device only. The modem answers
+    // ERROR, so the run goes on to a second device, which is missing.
     if (::getuid() != 0)
         QSKIP("needs root to leave another user's lock file");
-    QVERIFY(startModem());
+    QVERIFY(startModem({"--fault", "error:ATDT99#;"}));
     const QString lock =
         UucpLock::defaultFolders().value(0) + u'/' + UucpLock::fileNameFor(m_sim->device());
     QVERIFY(!QFile::exists(lock));
@@ -1043,14 +1044,15 @@ void TestKelvaroSend::staleLockInTheRecord()
     const std::optional<UucpLockInfo> stale = UucpLock::read(lock);
     QVERIFY(stale && !stale->alive && stale->owner == 65534);
 
-    const Run sent = run(onModem() + QStringList{"--to", kDestination, "x"});
-    QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
-    const QJsonArray locks = sent.json.value(QStringLiteral("devices"))
-                                 .toArray()
-                                 .first()
-                                 .toObject()
-                                 .value(QStringLiteral("staleLocks"))
-                                 .toArray();
+    const Run sent = run(onModem() + QStringList{"--device", home(QStringLiteral("ttyUSB9")),
+                                                 "--to", kDestination, "x"});
+    QVERIFY2(sent.exitCode == 75, qPrintable(sent.err));
+    const QJsonArray devices = sent.json.value(QStringLiteral("devices")).toArray();
+    QCOMPARE(devices.size(), 2);
+    QCOMPARE(devices[1].toObject().value(QStringLiteral("outcome")).toString(),
+             QStringLiteral("missing"));
+    QVERIFY(devices[1].toObject().value(QStringLiteral("staleLocks")).toArray().isEmpty());
+    const QJsonArray locks = devices[0].toObject().value(QStringLiteral("staleLocks")).toArray();
     QCOMPARE(locks.size(), 1);
     QCOMPARE(locks[0].toObject().value(QStringLiteral("file")).toString(), lock);
     QCOMPARE(locks[0].toObject().value(QStringLiteral("pid")).toInteger(), stale->pid);
