@@ -131,8 +131,8 @@ bool DeviceHealth::update(const QString& device, const std::optional<Rest>& rest
         rests.insert(device, {rest->until.toUTC(), rest->reason});
     else
         rests.remove(device);
-    // A device that works and rested nowhere needs no write at all.
-    if (!rest && !known && !QFile::exists(m_file))
+    // A device that works and did not rest needs no write at all.
+    if (!rest && !known)
         return true;
     return write(rests);
 }
