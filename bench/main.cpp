@@ -20,6 +20,7 @@
 #include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
 #include "callhost/DryRunRecords.h"
+#include "callhost/EventLoopWait.h"
 #include "callhost/ModemPool.h"
 #include "message/MessageEncoder.h"
 #include "port/TtyModemPort.h"

@@ -14,6 +14,7 @@
 #include "callhost/BoxJournal.h"
 #include "callhost/DeviceHealth.h"
 #include "callhost/DryRunRecords.h"
+#include "callhost/EventLoopWait.h"
 #include "callhost/ExitStatus.h"
 #include "callhost/Interruptions.h"
 #include "callhost/OkModemPort.h"

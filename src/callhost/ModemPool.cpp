@@ -7,8 +7,6 @@
 #include "callhost/DeviceHealth.h"
 #include "callhost/SendRecord.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 
 namespace kelvaro {
@@ -324,28 +322,6 @@ void ModemPool::interrupt()
         m_call->Command2_Click();
     else
         m_parts.wait.stop();
-}
-
-void EventLoopWait::pause(milliseconds length)
-{
-    if (m_stopped)
-        return;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(length);
-    m_loop = &loop;
-    loop.exec();
-    m_loop = nullptr;
-}
-
-void EventLoopWait::stop()
-{
-    m_stopped = true;
-    if (m_loop)
-        m_loop->quit();
 }
 
 } // namespace kelvaro

@@ -12,8 +12,6 @@
 #include <chrono>
 #include <functional>
 
-class QEventLoop;
-
 namespace kelvaro {
 
 class Clock;
@@ -121,18 +119,6 @@ private:
     bool m_interrupted = false;
     QList<PoolDevice> m_devices;
     QSet<QString> m_told; // devices whose busy or denied line was said
-};
-
-// The pool's wait in the event loop, on a precise timer.
-class EventLoopWait : public ModemPool::Wait
-{
-public:
-    void pause(std::chrono::milliseconds length) override;
-    void stop() override;
-
-private:
-    QEventLoop* m_loop = nullptr;
-    bool m_stopped = false;
 };
 
 } // namespace kelvaro
