@@ -23,6 +23,7 @@
 #include "message/CodeTable.h"
 #include "message/MessageEncoder.h"
 #include "message/TextConversion.h"
+#include "message/TextFitting.h"
 #include "port/TtyModemPort.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsStore.h"
@@ -170,7 +171,18 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
 
     const TextConversion::Result converted =
         m_options.exact ? TextConversion::keep(messageText) : TextConversion::convert(messageText);
-    record.messageSent = converted.text;
+    QString text = converted.text;
+    // Fitted after the conversion, so the request checks the page that is
+    // keyed; what was changed is said before anything else.
+    if (m_options.fit) {
+        TextFitting::Result fitting = TextFitting::fit(converted.text);
+        text = fitting.text;
+        if (fitting.changed) {
+            outcome.notes << fitting.summary();
+            record.fitting = std::move(fitting);
+        }
+    }
+    record.messageSent = text;
 
     SendRequest::Input input;
     input.centreIndex = centreIndex(settings);
@@ -181,7 +193,7 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
         record.centreNumber = SendRequest::centreNumber(input.centreEntry);
     }
     input.destinationNumber = destination;
-    input.messageText = converted.text;
+    input.messageText = text;
     // A script's number is held to what the window's field takes from the
     // keyboard.
     input.destinationRule = SendRequest::DestinationRule::Keyboard;
@@ -198,8 +210,10 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
         if (refusal == SendRequest::Refusal::BadDestination)
             error = QStringLiteral("the destination number holds a character other than the "
                                    "digits and - ( ) [ ]");
+        // A fitted text is a page unless nothing of it was left.
         if (refusal == SendRequest::Refusal::Message)
-            error = explainMessageRefusal(messageText);
+            error = record.fitting ? QStringLiteral("the message is empty once fitted to the pager")
+                                   : explainMessageRefusal(messageText);
         // Without a centre given, the centre came from the store too.
         const bool setting =
             refusal == SendRequest::Refusal::NoCentre || SendRequest::isSettingRefusal(refusal);

@@ -23,6 +23,7 @@ struct RunOptions
     bool noHistory = false; // leave the recent list alone
     bool dryRun = false;    // list the call's lines; open and write nothing
     bool exact = false;     // no text conversion: only the table's characters
+    bool fit = false;       // a converted text that is no page is fitted, not refused
 
     // True when a setting of the store is given for this run.
     bool givesSettings() const { return port || device || lineKind || waits; }

@@ -96,6 +96,7 @@ QJsonObject SendRecord::toJson() const
         o[QStringLiteral("centre")] = QJsonValue(QJsonValue::Null);
     o[QStringLiteral("messageGiven")] = messageGiven;
     o[QStringLiteral("message")] = messageSent;
+    o[QStringLiteral("fitted")] = fitting ? QJsonValue(fitting->toJson()) : QJsonValue();
     o[QStringLiteral("mode")] = textOrNull(mode);
     o[QStringLiteral("codes")] = QJsonArray::fromStringList(codes);
 

@@ -47,6 +47,8 @@ private:
     QCommandLineOption m_json;
     QCommandLineOption m_dryRun;
     QCommandLineOption m_exact;
+    QCommandLineOption m_fit;
+    QCommandLineOption m_noFit;
     QCommandLineOption m_waitPort;
     QCommandLineOption m_help;
     QCommandLineOption m_version;

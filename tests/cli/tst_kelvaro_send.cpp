@@ -108,6 +108,9 @@ private slots:
     void dryRunMatchesTheCall_data();
     void dryRunMatchesTheCall();
     void dryRunWritesNothing();
+    void fitted_data();
+    void fitted();
+    void dryRunListsTheFittedText();
     void interrupted_data();
     void interrupted();
     void interruptedWhileWaitingForThePort();
@@ -678,6 +681,78 @@ void TestKelvaroSend::dryRunWritesNothing()
     };
     // clang-format on
     QCOMPARE(listing, expected);
+}
+
+void TestKelvaroSend::fitted_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("keyed"); // empty: nothing reached the modem
+    // The record's "fitted" member as JSON; "null" when the text was a page.
+    QTest::addColumn<QByteArray>("fitted");
+    QTest::addColumn<QString>("said"); // the lines on standard error, in order
+
+    // clang-format off
+    QTest::newRow("an alert's subject") << QStringList{"[FIRING:1] DiskFull (web01 critical)"} << QByteArray() << 0 << "（ＦＩＲＩＮＧ：１）　ＤＩＳＫＦＵＬＬ" << QByteArray(R"({"after":19,"before":36,"cut":17,"dropped":[],"replaced":["[","]"]})") << R"(kelvaro-send: fitted: 36 -> 19 characters, replaced "[", "]", cut 17 at the end)";
+    QTest::newRow("a NUL on standard input") << QStringList{"-"} << QByteArray("TE\0ST\n", 6) << 0 << "ＴＥＳＴ" << QByteArray(R"({"after":4,"before":5,"cut":0,"dropped":["U+0000"],"replaced":[]})") << "kelvaro-send: fitted: 5 -> 4 characters, dropped U+0000";
+    QTest::newRow("a page already") << QStringList{"Ai", "1"} << QByteArray() << 0 << "ＡＩ　１" << QByteArray("null") << "";
+    QTest::newRow("nothing left") << QStringList{"障害発生"} << QByteArray() << 65 << "" << QByteArray(R"({"after":0,"before":4,"cut":0,"dropped":["障","害","発","生"],"replaced":[]})") << "kelvaro-send: fitted: 4 -> 0 characters, dropped \"障\", \"害\", \"発\", \"生\"\nkelvaro-send: the message is empty once fitted to the pager";
+    // clang-format on
+}
+
+void TestKelvaroSend::fitted()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, keyed);
+    QFETCH(QByteArray, fitted);
+    QFETCH(QString, said);
+    QVERIFY(startModem());
+
+    const Run done =
+        run(onModem() + QStringList{"--quiet", "--fit", "--to", kDestination} + words, input);
+    QVERIFY2(done.exitCode == status, qPrintable(done.err));
+    const QJsonObject& r = done.json;
+    QCOMPARE(QJsonDocument::fromJson("[" + fitted + "]").array().first(),
+             r.value(QStringLiteral("fitted")));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), keyed);
+
+    // kelvaro-send's own lines, without the box of the end.
+    QStringList own;
+    for (const QString& line : done.err.split(u'\n', Qt::SkipEmptyParts))
+        if (line.startsWith(QStringLiteral("kelvaro-send: ")))
+            own << line;
+    QCOMPARE(own.join(u'\n'), said);
+
+    if (keyed.isEmpty()) {
+        QCOMPARE(r.value(QStringLiteral("refusal")).toString(), QStringLiteral("message"));
+        QVERIFY(modemLines().isEmpty());
+        return;
+    }
+    // The page is what the message centre got and what the send log keeps.
+    QVERIFY(m_sim->waitForRecords(1));
+    QCOMPARE(m_sim->records().first().value(QStringLiteral("message")).toString(), keyed);
+    QCOMPARE(m_sim->records().first().value(QStringLiteral("result")).toString(),
+             QStringLiteral("complete"));
+    const QList<QByteArray> log = logLines(logPath());
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[2] + '\n', recordTail(kDestination, keyed).prepend(log[2].left(20)));
+}
+
+void TestKelvaroSend::dryRunListsTheFittedText()
+{
+    const Run dry = run({"--dry-run", "--fit", "--to", kDestination, "db|{primary} ~ 10%"});
+    QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
+    const QStringList listing = QString::fromUtf8(dry.out).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(!listing.isEmpty());
+    QVERIFY2(listing.first().startsWith(
+                 QStringLiteral("message ＤＢ／（ＰＲＩＭＡＲＹ）　－　１０％ (CHR): ")),
+             qPrintable(listing.first()));
+    QVERIFY2(dry.err.contains(QStringLiteral(
+                 "kelvaro-send: fitted: 18 -> 18 characters, replaced \"|\", \"{\", \"}\", \"~\"")),
+             qPrintable(dry.err));
 }
 
 void TestKelvaroSend::interrupted_data()
