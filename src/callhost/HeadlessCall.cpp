@@ -27,6 +27,7 @@
 #include "port/TtyModemPort.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoreFiles.h"
 #include "state/SharedState.h"
 
 #include <QElapsedTimer>
@@ -103,6 +104,12 @@ void HeadlessCall::finish(SendOutcome& outcome, int exitStatus, const QString& o
 bool HeadlessCall::prepare(SendOutcome& outcome)
 {
     m_store = std::make_unique<SettingsStore>();
+    // The store is read, and a damaged one set aside, while this run lasts.
+    m_store->setSetAsideNotice([&outcome](const QString& copy) {
+        outcome.notes << QStringLiteral("the settings store could not be read; it was set aside "
+                                        "as %1 and starts again from the first-run values")
+                             .arg(copy);
+    });
     return RunPreparation(*m_store, m_options).prepareStore(outcome);
 }
 
@@ -295,6 +302,12 @@ void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
     int status = exitstatus::ofCall(record.call);
     QString name = exitstatus::outcomeOf(record.call);
     if (record.call.end == CallResult::End::Completed) {
+        if (record.call.recentUnlocked)
+            outcome.notes << QStringLiteral("the recent list was written without its lock: another "
+                                            "program held %1 for %2 ms")
+                                 .arg(updateLockFile(m_store->location(),
+                                                     QLatin1String(kRecentListUpdate)))
+                                 .arg(SettingsStore::kUpdateLockWait.count());
         if (!m_options.noHistory && !record.call.recentWritten)
             outcome.notes << QStringLiteral("the message was sent, but the recent list could not "
                                             "be written: ") +

@@ -135,6 +135,7 @@ QJsonObject SendRecord::toJson() const
     o[QStringLiteral("logFile")] = textOrNull(call.logPath);
     o[QStringLiteral("logWritten")] = call.logWritten;
     o[QStringLiteral("recentWritten")] = call.recentWritten;
+    o[QStringLiteral("recentUnlocked")] = call.recentUnlocked;
     return o;
 }
 

@@ -23,6 +23,8 @@ QString useFreshConfigHome()
 {
     const QString path = configDir().path();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path));
+    // A purge of the store removes the user's state files too.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(path + QStringLiteral("/state")));
     return path;
 }
 
