@@ -2,7 +2,8 @@
 // The settings store reading any bytes at all as its file: every key reads
 // without harm, a write reads back in this store and in the next one, and
 // the keys it did not write keep what they read before, unless the file
-// was kept beside the store as damaged, byte for byte, before the write.
+// was set aside as damaged, byte for byte, at the first look: then nothing
+// of it was read. What the store wrote is never found damaged by the next.
 #include "FuzzCheck.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
@@ -80,11 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         SettingsStore store(path);
         before = readAll(store, keys);
+        kept = store.keptDamagedFile();
+        if (!kept.isEmpty())
+            check(before.count(QString::fromLatin1(SettingsStore::kMissing)) == before.size(),
+                  QStringLiteral("a store set aside was read"));
         store.WriteSetting(written.section, written.key, QStringLiteral("15"));
         check(store.lastWriteOk(), QStringLiteral("the write said to have failed"));
         check(store.ReadSetting(written.section, written.key, QString()) == QStringLiteral("15"),
               QStringLiteral("the write does not read back"));
-        kept = store.keptDamagedFile();
+        check(store.keptDamagedFile() == kept, QStringLiteral("set aside at the write"));
         if (!kept.isEmpty()) {
             QFile copy(kept);
             check(copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes,
@@ -94,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     SettingsStore next(path);
     const QStringList after = readAll(next, keys);
+    check(next.keptDamagedFile().isEmpty(),
+          QStringLiteral("what the store wrote was set aside: ") + next.keptDamagedFile());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const SettingKey& key = keys[i];
         if (key.section == written.section && key.key == written.key)

@@ -4,6 +4,7 @@
 #include "about/Form3.h"
 #include "app/Form1.h"
 #include "call/StoredCallRecords.h"
+#include "settings/SetAsideBox.h"
 #include "settings/WriteFailureBox.h"
 #include "settings/dialog/Form4.h"
 
@@ -14,6 +15,7 @@ Tonsend::Tonsend(SharedState& state, SettingsStore& store, Boxes& boxes, Options
       m_records(std::make_unique<StoredCallRecords>(store, m_options.sendLogPath))
 {
     tellWriteFailureOnce(m_store, m_boxes);
+    tellEachSetAside(m_store, m_boxes);
     Form1::Openers openers;
     openers.showConnectionWindow = [this](Form1& main) { showConnectionWindow(main); };
     openers.execSettingsDialog = [this](Form1& main) {

@@ -19,6 +19,9 @@ struct RecordWrite
     Result result = Result::NotKept;
     QString location; // the file written, or meant to be
     QString reason;   // Failed: the system's reason, when known
+    // Written without its lock, which another program held past the wait:
+    // the lock file that was held; empty when the lock was had.
+    QString unlockedFrom;
 };
 
 // Where a completed call leaves its records: the recent list and the send

@@ -51,6 +51,9 @@ struct CallResult
     QString logPath;
     bool logWritten = false;
     bool recentWritten = false;
+    // The recent list was written without its lock: another program held
+    // it for the whole wait (SettingsStore::kUpdateLockWait).
+    bool recentUnlocked = false;
 };
 
 } // namespace kelvaro

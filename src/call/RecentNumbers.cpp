@@ -3,6 +3,7 @@
 
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoreFiles.h"
 #include "state/SharedState.h"
 
 #include <array>
@@ -15,7 +16,7 @@ bool updateRecentNumbers(SettingsStore& store, SharedState& state)
     const SettingsStore::CallerReportsFailures toldByCaller(store);
     // Two programs finishing a call at the same moment must both keep their
     // number: the list is read and written back under one lock.
-    return store.updateExclusively(QStringLiteral("recent"), [&] {
+    return store.updateExclusively(QLatin1String(kRecentListUpdate), [&] {
         const QString missing = QString::fromLatin1(SettingsStore::kMissing);
         std::array<QString, 10> RecentList;
         for (state.LoopIndex = 0; state.LoopIndex <= 9; ++state.LoopIndex)

@@ -13,6 +13,7 @@
 #include "call/PortErrorCodes.h"
 #include "call/SendRequest.h"
 #include "core/CodedError.h"
+#include "settings/SettingsStore.h"
 #include "state/SharedState.h"
 
 namespace kelvaro {
@@ -693,6 +694,11 @@ void SendCall::finishCompletedCall()
     m_result.end = CallResult::End::Completed;
     const RecordWrite recent = m_records.rememberNumber(m_state);
     m_result.recentWritten = recent.result == RecordWrite::Result::Kept;
+    m_result.recentUnlocked = !recent.unlockedFrom.isEmpty();
+    if (m_result.recentUnlocked)
+        qCWarning(lcCall).noquote()
+            << "the recent list was written without its lock: another program held"
+            << recent.unlockedFrom << "for" << SettingsStore::kUpdateLockWait.count() << "ms";
     if (recent.result == RecordWrite::Result::Failed)
         problems << QStringLiteral("送信先の履歴を保存できませんでした．") << recent.location;
     const RecordWrite logged =

@@ -3,12 +3,12 @@
 
 #include "core/Organisation.h"
 #include "settings/FileReasons.h"
+#include "settings/UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
 #include <iconv.h>
@@ -248,8 +248,8 @@ QString SendLog::defaultPath()
 QString SendLog::defaultPathFor(const QString& programFolder)
 {
     const QString fileName = QString::fromLatin1(kFileName);
-    const QString dataLog = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                            u'/' + QLatin1String(kOrganisation) + u'/' + fileName;
+    const QString dataLog =
+        userFolder(UserFolder::Data) + u'/' + QLatin1String(kOrganisation) + u'/' + fileName;
     const uid_t user = ::geteuid();
     // One log per user: whoever has logged in the data folder stays there.
     if (ownedBy(dataLog, user))

@@ -83,7 +83,8 @@ SendRequest::checkCommandTexts(const QString& outsideNumber,
 {
     if (!isDialableNumber(outsideNumber))
         return Refusal::BadOutsideNumber;
-    if (std::any_of(additionalCommands.begin(), additionalCommands.end(), holdsControlCharacter))
+    if (!std::all_of(additionalCommands.begin(), additionalCommands.end(),
+                     isValidAdditionalCommand))
         return Refusal::BadAdditionalCommand;
     return Refusal::None;
 }

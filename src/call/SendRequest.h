@@ -52,7 +52,7 @@ public:
         LineKind,
         WaitTime,
         BadOutsideNumber,     // a character that does not belong in a dialled number
-        BadAdditionalCommand, // a control character
+        BadAdditionalCommand, // a character outside printable ASCII
     };
 
     SendRequest(const CallSettings& settings, SharedState& state, Boxes& boxes);

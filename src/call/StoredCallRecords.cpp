@@ -4,6 +4,7 @@
 #include "call/RecentNumbers.h"
 #include "call/SendLog.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoreFiles.h"
 
 namespace kelvaro {
 
@@ -20,6 +21,8 @@ RecordWrite StoredCallRecords::rememberNumber(SharedState& state)
         return write;
     write.result = updateRecentNumbers(m_store, state) ? RecordWrite::Result::Kept
                                                        : RecordWrite::Result::Failed;
+    if (m_store.lastUpdateLockTimedOut())
+        write.unlockedFrom = updateLockFile(m_store.location(), QLatin1String(kRecentListUpdate));
     return write;
 }
 

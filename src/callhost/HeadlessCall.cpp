@@ -25,9 +25,11 @@
 #include "message/CodeTable.h"
 #include "message/MessageEncoder.h"
 #include "message/TextConversion.h"
+#include "message/TextFitting.h"
 #include "port/TtyModemPort.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoreFiles.h"
 #include "state/SharedState.h"
 
 #include <QElapsedTimer>
@@ -104,6 +106,12 @@ void HeadlessCall::finish(SendOutcome& outcome, int exitStatus, const QString& o
 bool HeadlessCall::prepare(SendOutcome& outcome)
 {
     m_store = std::make_unique<SettingsStore>();
+    // The store is read, and a damaged one set aside, while this run lasts.
+    m_store->setSetAsideNotice([&outcome](const QString& copy) {
+        outcome.notes << QStringLiteral("the settings store could not be read; it was set aside "
+                                        "as %1 and starts again from the first-run values")
+                             .arg(copy);
+    });
     return RunPreparation(*m_store, m_options).prepareStore(outcome);
 }
 
@@ -173,7 +181,18 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
 
     const TextConversion::Result converted =
         m_options.exact ? TextConversion::keep(messageText) : TextConversion::convert(messageText);
-    record.messageSent = converted.text;
+    QString text = converted.text;
+    // Fitted after the conversion, so the request checks the page that is
+    // keyed; what was changed is said before anything else.
+    if (m_options.fit) {
+        TextFitting::Result fitting = TextFitting::fit(converted.text);
+        text = fitting.text;
+        if (fitting.changed) {
+            outcome.notes << fitting.summary();
+            record.fitting = std::move(fitting);
+        }
+    }
+    record.messageSent = text;
 
     SendRequest::Input input;
     input.centreIndex = centreIndex(settings);
@@ -184,7 +203,7 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
         record.centreNumber = SendRequest::centreNumber(input.centreEntry);
     }
     input.destinationNumber = destination;
-    input.messageText = converted.text;
+    input.messageText = text;
     // A script's number is held to what the window's field takes from the
     // keyboard.
     input.destinationRule = SendRequest::DestinationRule::Keyboard;
@@ -201,8 +220,10 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
         if (refusal == SendRequest::Refusal::BadDestination)
             error = QStringLiteral("the destination number holds a character other than the "
                                    "digits and - ( ) [ ]");
+        // A fitted text is a page unless nothing of it was left.
         if (refusal == SendRequest::Refusal::Message)
-            error = explainMessageRefusal(messageText);
+            error = record.fitting ? QStringLiteral("the message is empty once fitted to the pager")
+                                   : explainMessageRefusal(messageText);
         // Without a centre given, the centre came from the store too.
         const bool setting =
             refusal == SendRequest::Refusal::NoCentre || SendRequest::isSettingRefusal(refusal);
@@ -306,6 +327,12 @@ void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
     int status = exitstatus::ofCall(record.call);
     QString name = exitstatus::outcomeOf(record.call);
     if (record.call.end == CallResult::End::Completed) {
+        if (record.call.recentUnlocked)
+            outcome.notes << QStringLiteral("the recent list was written without its lock: another "
+                                            "program held %1 for %2 ms")
+                                 .arg(updateLockFile(m_store->location(),
+                                                     QLatin1String(kRecentListUpdate)))
+                                 .arg(SettingsStore::kUpdateLockWait.count());
         if (!m_options.noHistory && !record.call.recentWritten)
             outcome.notes << QStringLiteral("the message was sent, but the recent list could not "
                                             "be written: ") +

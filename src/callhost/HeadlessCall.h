@@ -45,8 +45,8 @@ public:
     HeadlessCall(const RunOptions& options, HostFront front);
     ~HeadlessCall();
 
-    // Sends the message (as given: converted here unless --exact) to the
-    // destination number.
+    // Sends the message (as given: converted here unless --exact, then
+    // fitted with --fit) to the destination number.
     SendOutcome send(const QString& destination, const QString& messageText);
     // --save without a message: stores the settings given and ends.
     SendOutcome saveOnly();

@@ -27,6 +27,7 @@ struct RunOptions
     bool noHistory = false; // leave the recent list alone
     bool dryRun = false;    // list the call's lines; open and write nothing
     bool exact = false;     // no text conversion: only the table's characters
+    bool fit = false;       // a converted text that is no page is fitted, not refused
 
     // While every device is busy, how long to try again (--wait-port).
     std::chrono::milliseconds portWait{0};

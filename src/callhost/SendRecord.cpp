@@ -119,6 +119,7 @@ QJsonObject SendRecord::toJson() const
         o[QStringLiteral("centre")] = QJsonValue(QJsonValue::Null);
     o[QStringLiteral("messageGiven")] = messageGiven;
     o[QStringLiteral("message")] = messageSent;
+    o[QStringLiteral("fitted")] = fitting ? QJsonValue(fitting->toJson()) : QJsonValue();
     o[QStringLiteral("mode")] = textOrNull(mode);
     o[QStringLiteral("codes")] = QJsonArray::fromStringList(codes);
 
@@ -177,6 +178,7 @@ QJsonObject SendRecord::toJson() const
     o[QStringLiteral("logFile")] = textOrNull(call.logPath);
     o[QStringLiteral("logWritten")] = call.logWritten;
     o[QStringLiteral("recentWritten")] = call.recentWritten;
+    o[QStringLiteral("recentUnlocked")] = call.recentUnlocked;
     return o;
 }
 

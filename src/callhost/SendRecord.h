@@ -5,6 +5,7 @@
 #include "callhost/BoxJournal.h"
 #include "callhost/PoolDevice.h"
 #include "callhost/RecordingPort.h"
+#include "message/TextFitting.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -25,9 +26,11 @@ struct SendRecord
     QString centreEntry;  // "北海道(030-77-161)"
     QString centreNumber; // "030-77-161"
     QString messageGiven; // as the command line or standard input gave it
-    QString messageSent;  // after conversion: what the call keys and logs
-    QString mode;         // "CHR" or "NUM" once the message was accepted
-    QStringList codes;    // the dial strings and the end marker
+    QString messageSent;  // after conversion (and fitting): what the call keys and logs
+    // What fitting changed, when the text was fitted and not a page already.
+    std::optional<TextFitting::Result> fitting;
+    QString mode;      // "CHR" or "NUM" once the message was accepted
+    QStringList codes; // the dial strings and the end marker
 
     QDateTime start; // invalid: no call was made
     QList<RecordingPort::Line> lines;

@@ -29,10 +29,10 @@ HostFront ConsoleFront::hostFront()
     return HostFront{m_boxes, view, &m_interruptions, notify};
 }
 
-void ConsoleFront::printNotes(const QStringList& notes, const QString& except) const
+void ConsoleFront::printNotes(const QStringList& notes, const QStringList& except) const
 {
     for (const QString& note : notes)
-        if (note != except)
+        if (!except.contains(note))
             m_err << QStringLiteral("kelvaro-send: ") << note << Qt::endl;
 }
 

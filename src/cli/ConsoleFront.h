@@ -23,8 +23,8 @@ public:
                  ConsoleBoxes::Lines lines = ConsoleBoxes::Lines::Boxes);
 
     HostFront hostFront();
-    // Each note as "kelvaro-send: <note>", but for the one equal to `except`.
-    void printNotes(const QStringList& notes, const QString& except = QString()) const;
+    // Each note as "kelvaro-send: <note>", but for those in `except`.
+    void printNotes(const QStringList& notes, const QStringList& except = {}) const;
 
 private:
     const SendOptions& m_options;

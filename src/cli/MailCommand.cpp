@@ -182,6 +182,8 @@ SendOutcome MailCommand::execute(const SendOptions& given, Console& console)
             record.reason = QStringLiteral("dry run: nothing was sent");
         record.connectTime = outcome.record.call.connectTime;
         record.devices = devicesText(outcome.record.devices);
+        if (outcome.record.fitting)
+            record.fitted = outcome.record.fitting->detail();
         record.mayHaveArrived = status != exitstatus::kSent && outcome.record.call.messageKeyed;
         err << QStringLiteral("kelvaro-send: ") << record.text() << Qt::endl;
         if (!options.dryRun)
@@ -227,11 +229,15 @@ SendOutcome MailCommand::execute(const SendOptions& given, Console& console)
     // The boxes' Japanese lines reach a mail system's report only as
     // underscores (it passes ASCII alone); the record says in English what
     // they say. kelvaro-send's own notes are passed on, but for the reason
-    // the record repeats.
+    // and the fitting that the record repeats: a line before it would push
+    // its outcome out of what Postfix keeps.
     ConsoleFront front(options, err, ConsoleBoxes::Lines::None);
     SendOutcome outcome = HeadlessCall(options, front.hostFront()).send(destination, mail.text());
     const QString reason = failureOf(outcome.record);
-    front.printNotes(outcome.notes, reason);
+    QStringList repeated{reason};
+    if (outcome.record.fitting)
+        repeated << outcome.record.fitting->summary();
+    front.printNotes(outcome.notes, repeated);
     outcome.exitStatus = mailStatus(outcome.exitStatus);
     return end(outcome, reason);
 }

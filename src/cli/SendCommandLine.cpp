@@ -100,6 +100,14 @@ SendCommandLine::SendCommandLine()
                               "message's codes; open no port and write nothing.")),
       m_exact(QStringLiteral("exact"),
               QStringLiteral("Do not convert the text: only the code table's characters.")),
+      m_fit(QStringLiteral("fit"),
+            QStringLiteral("Fit the converted text to the pager instead of refusing it: a "
+                           "character without a code takes the nearest one or is dropped, "
+                           "spaces are joined, a text past 20 characters is cut (the default "
+                           "with --mail).")),
+      m_noFit(QStringLiteral("no-fit"),
+              QStringLiteral("Refuse a text that is too long or holds a character without a "
+                             "code (the default without --mail).")),
       m_waitPort(QStringLiteral("wait-port"),
                  QStringLiteral("While other programs hold every device, try again every half "
                                 "second for up to SECONDS (default: give up at once)."),
@@ -127,9 +135,10 @@ SendCommandLine::SendCommandLine()
                        "input when it is \"-\"; put \"--\" before a message that begins with "
                        "\"-\"."));
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    m_parser.addOptions({m_to, m_centre, m_port, m_device, m_lineKind, m_waits, m_save, m_noHistory,
-                         m_log, m_quiet, m_json, m_dryRun, m_exact, m_waitPort, m_rest, m_status,
-                         m_check, m_help, m_version});
+    m_parser.addOptions({m_to,    m_centre,    m_port,   m_device,   m_lineKind, m_waits,
+                         m_save,  m_noHistory, m_log,    m_quiet,    m_json,     m_dryRun,
+                         m_exact, m_fit,       m_noFit,  m_waitPort, m_rest,     m_status,
+                         m_check, m_help,      m_version});
     m_parser.addOptions(MailCommand::options());
     m_parser.addPositionalArgument(QStringLiteral("message"),
                                    QStringLiteral("The message, or - for standard input."),
@@ -328,6 +337,16 @@ bool SendCommandLine::checkSend()
     o.json = m_parser.isSet(m_json);
     o.dryRun = m_parser.isSet(m_dryRun);
     o.exact = m_parser.isSet(m_exact);
+    const bool fit = m_parser.isSet(m_fit);
+    if (fit && m_parser.isSet(m_noFit))
+        return fail(QStringLiteral("--fit and --no-fit: give one of them"));
+    if (fit && o.exact)
+        return fail(QStringLiteral("--fit changes the text, --exact takes it as given: give one "
+                                   "of them"));
+    // A mail is fitted unless told not to: a monitoring system's subject is
+    // seldom a page, and a bounce nobody reads loses the alert. A person's
+    // own words, and an exact text, are sent as given or refused.
+    o.fit = fit || (o.mail.on && !o.exact && !m_parser.isSet(m_noFit));
 
     const QStringList words = m_parser.positionalArguments();
     // In the mail mode the message is the mail on standard input; "-"

@@ -48,6 +48,8 @@ private:
     QCommandLineOption m_json;
     QCommandLineOption m_dryRun;
     QCommandLineOption m_exact;
+    QCommandLineOption m_fit;
+    QCommandLineOption m_noFit;
     QCommandLineOption m_waitPort;
     QCommandLineOption m_rest;
     QCommandLineOption m_status;

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/MailText.h"
 
+#include "core/EscapedText.h"
+
 #include <QByteArrayList>
 #include <QRegularExpression>
 #include <QStringList>
+#include <cctype>
 #include <gmime/gmime.h>
 #include <memory>
+#include <optional>
 
 namespace kelvaro {
 
@@ -64,12 +68,57 @@ QByteArray wordCharset(const QString& label)
     return name == "CP932" ? name : label.toLatin1();
 }
 
+// A NUL byte is the character U+0000 in every charset a mail is written in,
+// but for the 16- and 32-bit ones, where NUL bytes are parts of characters.
+bool nulStandsAlone(const QByteArray& charset)
+{
+    const QByteArray name = charset.toLower().replace('-', "").replace('_', "");
+    return !name.startsWith("utf16") && !name.startsWith("utf32") && !name.startsWith("ucs2") &&
+           !name.startsWith("ucs4");
+}
+
+// The bytes of a Q-encoded word's text; empty when it is not well formed
+// (GMime reads such a word its own way).
+QByteArray fromQWord(const QByteArray& text)
+{
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '_') {
+            bytes += ' ';
+        } else if (text[i] != '=') {
+            bytes += text[i];
+        } else if (i + 2 < text.size() && hex(text[i + 1]) && hex(text[i + 2])) {
+            bytes += char(text.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            return QByteArray();
+        }
+    }
+    return bytes;
+}
+
+// An encoded word of the given bytes. GMime hands back its decoded text as
+// a C string, which a NUL would end: each NUL becomes a raw NUL between
+// two words instead, and the text is decoded piece by piece.
+QByteArray encodedWord(const QByteArray& charset, const QByteArray& bytes)
+{
+    if (!nulStandsAlone(charset) || !bytes.contains('\0'))
+        return "=?" + charset + "?B?" + bytes.toBase64() + "?=";
+    QByteArrayList words;
+    for (const QByteArray& piece : bytes.split('\0'))
+        words << (piece.isEmpty() ? QByteArray()
+                                  : "=?" + charset + "?B?" + piece.toBase64() + "?=");
+    return words.join('\0');
+}
+
 // Rewrites a header's encoded words before GMime decodes them. GMime 3.2
 // decodes a run of adjacent base64 words of one charset with one decoder
 // that stops at the first word's '=' padding, so the rest of the run is
 // lost; Japanese mail programs split a long subject into just such words.
 // Each run becomes one word here. The Shift_JIS family is relabelled as code
-// page 932, which GMime can convert (it cannot convert Windows-31J).
+// page 932, which GMime can convert (it cannot convert Windows-31J). A NUL
+// in a word's text comes out as a raw NUL between words (encodedWord()).
 QByteArray joinEncodedWords(const QByteArray& header)
 {
     static const QRegularExpression word(QStringLiteral(R"(=\?([^?\s]+)\?([BbQq])\?([^?\s]*)\?=)"));
@@ -80,7 +129,7 @@ QByteArray joinEncodedWords(const QByteArray& header)
     const auto endRun = [&] {
         if (runCharset.isEmpty())
             return;
-        joined += "=?" + runCharset + "?B?" + runBytes.toBase64() + "?=";
+        joined += encodedWord(runCharset, runBytes);
         runCharset.clear();
         runBytes.clear();
     };
@@ -101,8 +150,11 @@ QByteArray joinEncodedWords(const QByteArray& header)
                 runCharset = charset;
             runBytes += QByteArray::fromBase64(match.captured(3).toLatin1());
         } else {
-            joined += "=?" + charset + "?" + match.captured(2).toLatin1() + "?" +
-                      match.captured(3).toLatin1() + "?=";
+            const QByteArray wordText = match.captured(3).toLatin1();
+            const QByteArray bytes = fromQWord(wordText);
+            joined += bytes.contains('\0') ? encodedWord(charset, bytes)
+                                           : "=?" + charset + "?" + match.captured(2).toLatin1() +
+                                                 "?" + wordText + "?=";
         }
     }
     endRun();
@@ -110,31 +162,84 @@ QByteArray joinEncodedWords(const QByteArray& header)
     return joined;
 }
 
-QString decodeSubject(GMimeMessage* message)
+// A header's text without a NUL: its encoded words decoded, raw
+// ISO-2022-JP read as such.
+QString decodeHeaderPiece(const QByteArray& piece)
+{
+    char* decoded = g_mime_utils_header_decode_text(nullptr, piece.constData());
+    const QByteArray text(decoded);
+    g_free(decoded);
+    // Some Japanese mail programs and scripts put ISO-2022-JP into a header
+    // as it is, without an encoded word; its escapes are plain ASCII to GMime.
+    if (isJisEscaped(text)) {
+        gsize written = 0;
+        char* utf8 = g_convert(text.constData(), text.size(), "UTF-8", "ISO-2022-JP", nullptr,
+                               &written, nullptr);
+        if (utf8) {
+            const QString converted = fromUtf8(QByteArray(utf8, qsizetype(written)));
+            g_free(utf8);
+            return converted;
+        }
+    }
+    return fromUtf8(text);
+}
+
+// The header's value as the mail has it, NUL bytes included, or nothing
+// when it holds none. GMime keeps a header's value as a C string, cut at
+// its first NUL; its offset says where the header starts in the mail.
+std::optional<QByteArray> valueWithNul(const QByteArray& mail, GMimeHeader* header)
+{
+    const gint64 offset = g_mime_header_get_offset(header);
+    const QByteArray name(g_mime_header_get_name(header));
+    if (offset < 0 || offset + name.size() >= mail.size() ||
+        mail.mid(qsizetype(offset), name.size()).compare(name, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const qsizetype colon = mail.indexOf(':', qsizetype(offset) + name.size());
+    if (colon < 0)
+        return std::nullopt;
+    // To the end of its last line: a line that starts with a blank goes on.
+    qsizetype end = colon + 1;
+    for (;;) {
+        const qsizetype lineEnd = mail.indexOf('\n', end);
+        end = lineEnd < 0 ? mail.size() : lineEnd + 1;
+        if (lineEnd < 0 || end >= mail.size() || (mail[end] != ' ' && mail[end] != '\t'))
+            break;
+    }
+    QByteArray value = mail.mid(colon + 1, end - colon - 1);
+    if (!value.contains('\0'))
+        return std::nullopt;
+    // Unfolded as RFC 5322 says: a line break before a blank goes.
+    value.replace("\r\n ", " ").replace("\r\n\t", "\t").replace("\n ", " ").replace("\n\t", "\t");
+    while (value.endsWith('\n') || value.endsWith('\r'))
+        value.chop(1);
+    return value;
+}
+
+// A NUL ends no text: it stays in it as U+0000, a character without a code
+// that the message check refuses with its place, wherever it stood: raw in
+// the header or in an encoded word.
+QString decodeSubject(const QByteArray& mail, GMimeMessage* message)
 {
     GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
     GMimeHeader* header = g_mime_header_list_get_header(headers, "Subject");
     if (!header)
         return QString();
-    char* unfolded = g_mime_utils_header_unfold(g_mime_header_get_raw_value(header));
-    const QByteArray joined = joinEncodedWords(QByteArray(unfolded));
-    g_free(unfolded);
-    char* decoded = g_mime_utils_header_decode_text(nullptr, joined.constData());
-    const QByteArray subject(decoded);
-    g_free(decoded);
-    // Some Japanese mail programs and scripts put ISO-2022-JP into a header
-    // as it is, without an encoded word; its escapes are plain ASCII to GMime.
-    if (isJisEscaped(subject)) {
-        gsize written = 0;
-        char* utf8 = g_convert(subject.constData(), subject.size(), "UTF-8", "ISO-2022-JP", nullptr,
-                               &written, nullptr);
-        if (utf8) {
-            const QString text = fromUtf8(QByteArray(utf8, qsizetype(written)));
-            g_free(utf8);
-            return text;
-        }
+    QByteArrayList pieces;
+    if (const std::optional<QByteArray> raw = valueWithNul(mail, header)) {
+        pieces = raw->split('\0');
+    } else {
+        char* unfolded = g_mime_utils_header_unfold(g_mime_header_get_raw_value(header));
+        pieces << QByteArray(unfolded);
+        g_free(unfolded);
     }
-    return fromUtf8(subject);
+    QStringList text;
+    for (const QByteArray& piece : std::as_const(pieces)) {
+        QStringList decoded;
+        for (const QByteArray& part : joinEncodedWords(piece).split('\0'))
+            decoded << decodeHeaderPiece(part);
+        text << decoded.join(QChar(0));
+    }
+    return text.join(QChar(0));
 }
 
 GMimeTextPart* firstTextPart(GMimeObject* object)
@@ -179,9 +284,11 @@ PartText decodePart(GMimeTextPart* part)
     if (label && lower != "us-ascii" && lower != "utf-8") {
         ObjectPtr<GMimeFilter> filter(g_mime_filter_charset_new(charset.constData(), "UTF-8"));
         if (!filter) {
+            // The label is the sender's text: it goes into the bounce and
+            // the mail log.
             return {QString(), QStringLiteral("the mail's text is in a charset this gateway cannot "
                                               "read (%1)")
-                                   .arg(QString::fromLatin1(label))};
+                                   .arg(escapedText(QString::fromLatin1(label)))};
         }
         ObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(memory.get()));
         g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter.get());
@@ -210,7 +317,7 @@ MailText MailText::fromMail(const QByteArray& mail)
         return result;
     }
 
-    const QString subject = decodeSubject(message.get()).trimmed();
+    const QString subject = decodeSubject(mail, message.get()).trimmed();
     if (!subject.isEmpty()) {
         result.m_source = Source::Subject;
         result.m_text = subject;

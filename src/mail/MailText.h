@@ -20,7 +20,9 @@ public:
 
     bool isValid() const { return m_source != Source::None; }
     Source source() const { return m_source; }
-    // Trimmed of surrounding white space; empty when not valid.
+    // Trimmed of surrounding white space; empty when not valid. A NUL of
+    // the mail ends nothing: it stays as U+0000, a character without a code
+    // that the message check refuses with its place.
     QString text() const { return m_text; }
     // Why the mail gives no text; empty when valid.
     QString failure() const { return m_failure; }

@@ -3,9 +3,7 @@
 
 #include "boxes/Boxes.h"
 #include "settings/SettingsStore.h"
-#include "settings/StateFiles.h"
 
-#include <QFile>
 #include <sysexits.h>
 
 namespace kelvaro {
@@ -31,12 +29,6 @@ int runSettingsPurge(Boxes& boxes, SettingsStore& store)
     // The success box only when the settings are gone from the disk.
     if (!store.DeleteAllSettings())
         return failed(store.location(), store.lastWriteError());
-    // kelvaro-send's modem pool state is kept for the user like a setting.
-    for (const QString& path : modemPoolFiles()) {
-        QFile file(path);
-        if (file.exists() && !file.remove())
-            return failed(path, file.errorString());
-    }
     boxes.show(title, QStringLiteral("レジストリ情報は正常に消去されました．"), BoxIcon::None,
                BoxButtons::Ok);
     return 0;

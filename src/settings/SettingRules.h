@@ -13,6 +13,11 @@ namespace kelvaro {
 
 // Destination number field: "0" to "9", "-", "(", ")", "[" and "]".
 bool isDestinationNumberCharacter(QChar c);
+// Additional command: printable ASCII, U+0020 to U+007E, ";" included (it
+// is the user's own command syntax there, not a dial string). The send
+// converts a command line to Latin-1: "é" would reach the modem as the
+// byte 0xE9, "漢" as "?".
+bool isAdditionalCommandCharacter(QChar c);
 
 // Text that goes into a modem command line: a control character (U+0000 to
 // U+001F, U+007F) would end the line early and send the rest to the modem
@@ -22,5 +27,9 @@ bool holdsControlCharacter(const QString& text);
 // only (U+0020 to U+007E; anything else goes out as "?", a wrong number
 // dialled) and no ";", which ends the dial command.
 bool isDialableNumber(const QString& text);
+
+// A whole additional command: every character isAdditionalCommandCharacter;
+// may be empty.
+bool isValidAdditionalCommand(const QString& text);
 
 } // namespace kelvaro

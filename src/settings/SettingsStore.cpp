@@ -4,18 +4,22 @@
 #include "core/Organisation.h"
 #include "settings/FileReasons.h"
 #include "settings/SettingsLayout.h"
+#include "settings/StoreFiles.h"
+#include "settings/UserFolders.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <optional>
@@ -29,8 +33,11 @@ namespace {
 
 using Nanoseconds = std::chrono::nanoseconds;
 
-// How long removing an emptied store waits for another program's write.
-constexpr std::chrono::milliseconds kEmptyFileLockWait{2000};
+// How long removing or setting aside the store waits for another
+// program's write.
+constexpr std::chrono::milliseconds kWriterLockWait{2000};
+// How often a held update lock is tried again.
+constexpr std::chrono::milliseconds kUpdateLockRetry{10};
 // How far the store's time of change is moved on at least (see
 // moveModificationTimeOn); QSettings compares it in milliseconds.
 constexpr std::chrono::milliseconds kTimeStep{1};
@@ -44,9 +51,9 @@ QString address(const QString& section, const QString& key)
 
 QString userStoreFile()
 {
-    // The file QSettings uses for the organization in the user scope.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-           QLatin1String(kOrganisation) + QStringLiteral(".conf");
+    // The file QSettings would use for the organization in the user scope.
+    return userFolder(UserFolder::Config) + u'/' + QLatin1String(kOrganisation) +
+           QStringLiteral(".conf");
 }
 
 // Why the store's path must not be opened: empty when nothing is there yet
@@ -118,19 +125,22 @@ bool parsesCleanly(const QByteArray& bytes)
     if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
         return true;
     QSettings probe(copy.fileName(), QSettings::IniFormat);
-    probe.allKeys();
-    return probe.status() != QSettings::FormatError;
-}
-
-bool writeNewFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+    const QStringList keys = probe.allKeys();
+    if (probe.status() == QSettings::FormatError)
         return false;
-    if (file.write(bytes) == bytes.size() && file.flush())
+    // What QSettings writes back from it must parse too: a hand-edited key
+    // such as "Number/" is written in a form its own parser refuses, and
+    // the next program would find the store damaged after the first write.
+    probe.setAtomicSyncRequired(false); // a scratch copy: no need to sync it to the disk
+    probe.setValue(QStringLiteral("Probe/Rewrite"), 1);
+    probe.sync();
+    const std::optional<QByteArray> written = readRegularFile(copy.fileName());
+    QTemporaryFile second;
+    if (!written || !second.open() || second.write(*written) != written->size() || !second.flush())
         return true;
-    file.remove();
-    return false;
+    QSettings reader(second.fileName(), QSettings::IniFormat);
+    reader.allKeys();
+    return reader.status() != QSettings::FormatError;
 }
 
 // The system's reason why a new version of the store cannot be written,
@@ -193,36 +203,85 @@ void moveModificationTimeOn(const QString& file, qint64 modifiedNs)
     ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
 }
 
+// While one of these lives, what QSettings and QLockFile create (the
+// store, its folder, the writers' lock file) is for the user alone: they
+// create by the umask, and the store holds the recent destination numbers.
+// The umask is the process's; a file another thread creates meanwhile only
+// comes out stricter.
+class OwnerOnlyFiles
+{
+public:
+    OwnerOnlyFiles() : m_old(::umask(077)) { ::umask(m_old | 077); }
+    ~OwnerOnlyFiles() { ::umask(m_old); }
+    OwnerOnlyFiles(const OwnerOnlyFiles&) = delete;
+    OwnerOnlyFiles& operator=(const OwnerOnlyFiles&) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// The permission bits of a regular file; 0 when there is none.
+mode_t regularFileMode(const QString& file)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// A file of the store made by an older version, or by hand, is made the
+// user's alone before it is rewritten (QSaveFile gives the new version the
+// old one's mode). A stricter mode stays; a link is not followed.
+void keepForOwner(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07177) != 0)
+        ::chmod(path.constData(), st.st_mode & 0600);
+}
+
+// Moves a damaged store to "<store>.damaged-<date>-<time>", or a name of
+// its own when another was set aside in the same second. The path it got,
+// or empty when it could not be moved.
+QString moveAside(const QString& file)
+{
+    const QByteArray from = QFile::encodeName(file);
+    const QString stamped =
+        file + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    for (int n = 0; n < kDamagedNames; ++n) {
+        const QString copy = n == 0 ? stamped : stamped + u'-' + QString::number(n);
+        const QByteArray to = QFile::encodeName(copy);
+        int moved =
+            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system that cannot rename without replacing.
+            moved = ::link(from.constData(), to.constData());
+            if (moved == 0)
+                ::unlink(from.constData());
+        }
+        if (moved == 0) {
+            keepForOwner(copy);
+            return copy;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
 // An flock on a file of its own. The holder removes the file before it
 // lets go, so no lock file is left behind; a program that got the lock on
 // a file already removed tries again on the new one.
 class ExclusiveLock
 {
 public:
-    explicit ExclusiveLock(const QString& path) : m_path(QFile::encodeName(path))
+    enum class Attempt { Held, Busy, Failed };
+
+    // Without create, only a lock file that is there is taken (to remove it).
+    ExclusiveLock(const QString& path, bool create)
+        : m_path(QFile::encodeName(path)), m_create(create)
     {
-        for (;;) {
-            const int fd = ::open(m_path.constData(),
-                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-            if (fd < 0)
-                return; // the update runs unlocked; its writes fail and say why
-            int locked;
-            do
-                locked = ::flock(fd, LOCK_EX);
-            while (locked != 0 && errno == EINTR);
-            struct stat held = {};
-            struct stat named = {};
-            if (locked != 0 || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-                ::close(fd);
-                return;
-            }
-            if (::lstat(m_path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
-                named.st_ino == held.st_ino) {
-                m_fd = fd;
-                return;
-            }
-            ::close(fd);
-        }
     }
     ~ExclusiveLock()
     {
@@ -234,16 +293,134 @@ public:
     ExclusiveLock(const ExclusiveLock&) = delete;
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
-    bool held() const { return m_fd >= 0; }
+    // One try, without waiting.
+    Attempt tryOnce()
+    {
+        for (;;) {
+            const int fd = ::open(
+                m_path.constData(),
+                O_RDWR | (m_create ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return Attempt::Failed;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                ::close(fd);
+                if (error == EINTR)
+                    continue;
+                return error == EWOULDBLOCK ? Attempt::Busy : Attempt::Failed;
+            }
+            struct stat held = {};
+            struct stat named = {};
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd);
+                return Attempt::Failed;
+            }
+            if (::lstat(m_path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+                named.st_ino == held.st_ino) {
+                if ((held.st_mode & 07177) != 0)
+                    ::fchmod(fd, held.st_mode & 0600);
+                m_fd = fd;
+                return Attempt::Held;
+            }
+            ::close(fd);
+            if (!m_create)
+                return Attempt::Failed; // removed by its holder: nothing left to remove
+        }
+    }
+
+    // Tries again from a precise timer until the lock is held or the wait is
+    // over. Meanwhile the event loop runs, all but user input, so a window
+    // keeps being painted; a blocking flock would freeze it for as long as
+    // another program holds the lock. Without an application there is no
+    // loop to run, and no wait.
+    Attempt take(std::chrono::milliseconds wait)
+    {
+        Attempt attempt = tryOnce();
+        if (attempt != Attempt::Busy || !QCoreApplication::instance())
+            return attempt;
+        QTimer retry;
+        retry.setTimerType(Qt::PreciseTimer);
+        retry.setInterval(kUpdateLockRetry);
+        QObject::connect(&retry, &QTimer::timeout, [&] { attempt = tryOnce(); });
+        QTimer deadline;
+        deadline.setTimerType(Qt::PreciseTimer);
+        deadline.setSingleShot(true);
+        bool over = false;
+        QObject::connect(&deadline, &QTimer::timeout, [&] { over = true; });
+        retry.start();
+        deadline.start(wait);
+        while (attempt == Attempt::Busy && !over)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                            QEventLoop::ExcludeUserInputEvents);
+        return attempt;
+    }
 
 private:
     QByteArray m_path;
+    bool m_create;
     int m_fd = -1;
 };
 
+// Removes one file; a file that is not there is no failure. Empty, or the
+// system's reason.
+QString removeFile(const QString& file)
+{
+    if (::unlink(QFile::encodeName(file).constData()) == 0 || errno == ENOENT)
+        return QString();
+    return systemReason(errno);
+}
+
+// Removes a file kept for the store other than the store itself. Folders
+// and other special files of the same name are not the store's and stay.
+QString removeKeptFile(const StoreFile& file)
+{
+    struct stat st = {};
+    switch (file.kind) {
+    case StoreFile::Kind::Settings:
+        break;
+    case StoreFile::Kind::UpdateLock: {
+        // Taken first, as an update takes it, so no update is cut off; the
+        // holder's removal of it goes with the lock. One held past the wait
+        // belongs to a program stopped in its update; one that cannot be
+        // opened says why it cannot be removed either.
+        ExclusiveLock lock(file.path, false);
+        if (lock.take(SettingsStore::kUpdateLockWait) == ExclusiveLock::Attempt::Held)
+            return QString();
+        return removeFile(file.path);
+    }
+    case StoreFile::Kind::WriterLock:
+    case StoreFile::Kind::Plain:
+        if (::lstat(QFile::encodeName(file.path).constData(), &st) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            return removeFile(file.path);
+        break;
+    case StoreFile::Kind::DamagedCopies: {
+        const QFileInfo pattern(file.path);
+        const QDir folder = pattern.dir();
+        QString reason;
+        for (const QString& name :
+             folder.entryList({pattern.fileName()}, QDir::AllEntries | QDir::System | QDir::Hidden |
+                                                        QDir::NoDotAndDotDot)) {
+            const QString copy = folder.filePath(name);
+            if (::lstat(QFile::encodeName(copy).constData(), &st) != 0 ||
+                !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+                continue;
+            const QString why = removeFile(copy);
+            if (reason.isEmpty())
+                reason = why;
+        }
+        return reason;
+    }
+    }
+    return QString();
+}
+
 } // namespace
 
-SettingsStore::SettingsStore() : SettingsStore(userStoreFile()) {}
+SettingsStore::SettingsStore() : SettingsStore(userStoreFile())
+{
+    m_usersStore = true;
+}
 
 SettingsStore::SettingsStore(const QString& iniFile) : m_file(QFileInfo(iniFile).absoluteFilePath())
 {
@@ -273,6 +450,7 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key,
 
 std::optional<QString> SettingsStore::storedSetting(const SettingKey& setting) const
 {
+    setAsideIfDamaged();
     QSettings* settings = this->settings();
     if (!settings)
         return std::nullopt;
@@ -289,11 +467,13 @@ std::optional<QString> SettingsStore::storedSetting(const SettingKey& setting) c
     return value.toString();
 }
 
-void SettingsStore::keepDamagedFile()
+void SettingsStore::setAsideIfDamaged() const
 {
-    // Qt rewrites a file it could not parse, or read as UTF-8, on the next
-    // write, dropping what it did not understand. Keep the original beside
-    // it first. Each version of the file is looked at once.
+    // Qt would read what it understands of a file it cannot parse, or read
+    // as UTF-8 (a hand edit in Shift_JIS reads as U+FFFD), and write that
+    // back on the next write. Such a file is moved aside whole instead, and
+    // the store starts from nothing. Each version of the file is looked at
+    // once.
     const FileVersion now = versionOf(m_file);
     if (!now.exists || now == m_checked)
         return;
@@ -301,27 +481,36 @@ void SettingsStore::keepDamagedFile()
     const std::optional<QByteArray> bytes = readRegularFile(m_file);
     if (!bytes || (isUtf8(*bytes) && parsesCleanly(*bytes)))
         return;
-    const QString stamped =
-        m_file + QStringLiteral(".damaged-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    // Another damaged version kept in the same second gets a name of its own.
-    for (int n = 0; n < kDamagedNames; ++n) {
-        const QString copy = n == 0 ? stamped : stamped + u'-' + QString::number(n);
-        if (writeNewFile(copy, *bytes) || readRegularFile(copy) == bytes) {
-            m_keptDamaged = copy;
-            return;
-        }
-        if (!QFileInfo::exists(copy))
-            return; // it cannot be written at all
+    // Under the lock QSettings takes for its writes, so that no other
+    // program's new version is moved aside instead. A file that cannot be
+    // moved (a read-only folder) is read as it is; nothing can be written
+    // back to it either.
+    const OwnerOnlyFiles privately;
+    QLockFile writers(m_file + QStringLiteral(".lock"));
+    if (!writers.tryLock(static_cast<int>(kWriterLockWait.count())))
+        return;
+    if (versionOf(m_file) != now) {
+        m_checked = FileVersion();
+        return;
     }
+    const QString copy = moveAside(m_file);
+    if (copy.isEmpty())
+        return;
+    m_keptDamaged = copy;
+    m_checked = versionOf(m_file);
+    if (m_setAsideNotice)
+        m_setAsideNotice(copy);
 }
 
 bool SettingsStore::commit(const std::function<void(QSettings&)>& change)
 {
+    setAsideIfDamaged();
     QSettings* settings = this->settings();
     if (!settings)
         return failed(m_refusal);
-    keepDamagedFile();
+    const OwnerOnlyFiles privately;
+    keepForOwner(m_file);
+    const mode_t modeBefore = regularFileMode(m_file);
     const FileVersion before = versionOf(m_file);
     change(*settings);
     settings->sync();
@@ -330,6 +519,10 @@ bool SettingsStore::commit(const std::function<void(QSettings&)>& change)
     // file in place of the old one.
     const FileVersion after = versionOf(m_file);
     if (after.exists && after != before) {
+        // QSaveFile lets the owner write the new version of a file that
+        // the owner could only read; it keeps the mode it had.
+        if (modeBefore != 0 && regularFileMode(m_file) != modeBefore)
+            ::chmod(QFile::encodeName(m_file).constData(), modeBefore);
         m_checked = after;
         m_lastWriteOk = true;
         m_lastError.clear();
@@ -377,18 +570,38 @@ bool SettingsStore::WriteSettings(const QList<std::pair<SettingKey, QString>>& v
 
 bool SettingsStore::DeleteAllSettings()
 {
+    QString reason = deleteSettingsFile();
+    // Whatever became of the store, no other file of it is left.
+    QList<StoreFile> files = filesBesideStore(m_file);
+    if (m_usersStore)
+        files += userStateFiles();
+    for (const StoreFile& file : std::as_const(files)) {
+        const QString why = removeKeptFile(file);
+        if (reason.isEmpty())
+            reason = why;
+    }
+    if (!reason.isEmpty())
+        return failed(reason);
+    m_lastWriteOk = true;
+    m_lastError.clear();
+    return true;
+}
+
+QString SettingsStore::deleteSettingsFile()
+{
     QSettings* settings = this->settings();
     if (!settings)
-        return failed(m_refusal);
+        return m_refusal;
+    // Cleared through QSettings, under its lock, so that another program's
+    // write in the meantime keeps its own keys and nothing of ours comes
+    // back; a damaged file is emptied like any other, never set aside.
+    const OwnerOnlyFiles privately;
     settings->sync();
     if (settings->allKeys().isEmpty()) {
         // Nothing to delete; an empty file left by an earlier run goes.
         removeWhenEmpty();
-        m_lastWriteOk = true;
-        m_lastError.clear();
-        return true;
+        return QString();
     }
-    keepDamagedFile();
     const FileVersion before = versionOf(m_file);
     settings->clear();
     settings->sync();
@@ -404,12 +617,10 @@ bool SettingsStore::DeleteAllSettings()
             reason = QStringLiteral("the file could not be written");
     }
     if (!reason.isEmpty())
-        return failed(reason);
+        return reason;
     m_checked = after;
     removeWhenEmpty();
-    m_lastWriteOk = true;
-    m_lastError.clear();
-    return true;
+    return QString();
 }
 
 void SettingsStore::removeWhenEmpty()
@@ -422,7 +633,7 @@ void SettingsStore::removeWhenEmpty()
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         return;
     QLockFile writers(m_file + QStringLiteral(".lock"));
-    if (!writers.tryLock(static_cast<int>(kEmptyFileLockWait.count())))
+    if (!writers.tryLock(static_cast<int>(kWriterLockWait.count())))
         return;
     if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
         ::unlink(path.constData());
@@ -430,11 +641,18 @@ void SettingsStore::removeWhenEmpty()
 
 bool SettingsStore::updateExclusively(const QString& name, const std::function<bool()>& update)
 {
-    // The folder may not exist before the first write, which makes it.
-    QDir().mkpath(QFileInfo(m_file).absolutePath());
-    const ExclusiveLock lock(m_file + u'.' + name + QStringLiteral(".lock"));
+    {
+        // The folder may not exist before the first write, which makes it.
+        const OwnerOnlyFiles privately;
+        QDir().mkpath(QFileInfo(m_file).absolutePath());
+    }
+    // A lock file that cannot be made: the update runs unlocked, and its
+    // writes fail and say why.
+    ExclusiveLock lock(updateLockFile(m_file, name), true);
+    const ExclusiveLock::Attempt attempt = lock.take(kUpdateLockWait);
+    m_updateLockTimedOut = attempt == ExclusiveLock::Attempt::Busy;
     const FileVersion before = versionOf(m_file);
-    if (lock.held() && before.exists && refusalOf(m_file).isEmpty()) {
+    if (attempt == ExclusiveLock::Attempt::Held && before.exists && refusalOf(m_file).isEmpty()) {
         moveModificationTimeOn(m_file, before.modifiedNs);
         // The same bytes: no need to look at them for damage again.
         if (m_checked == before)

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ struct SettingKey;
 // other one wrote, and every write reaches the disk before it returns.
 // A store path that is not a regular file (a FIFO, a device, a socket, a
 // folder) is never opened: reads give their defaults and writes fail.
+// The store holds the recent destination numbers: its files are created
+// and rewritten for the user alone (0600, or the stricter mode a file has).
 class SettingsStore
 {
 public:
@@ -51,15 +54,28 @@ public:
     // Several keys in one write: the file is replaced once and synced once.
     // False when the store could not be written.
     bool WriteSettings(const QList<std::pair<SettingKey, QString>>& values);
-    // Removes every section and key of the store, and the file when nothing
-    // else is left in it. Returns false when the store could not be written.
+    // Removes every section and key of the store, then every other file
+    // kept for it (settings/StoreFiles.h): its lock files, the copies set
+    // aside as damaged and, for the user's store, the user's state files.
+    // Nothing is set aside. Returns false when something could not be
+    // removed; lastWriteError() says why.
     bool DeleteAllSettings();
+
+    // How long updateExclusively() waits for another program's update.
+    static constexpr std::chrono::milliseconds kUpdateLockWait{2000};
 
     // Runs update(), a read-modify-write of this store, while no other
     // program runs an update of the same name on the same store (an flock on
     // "<store>.<name>.lock" beside it), and makes sure its reads see the
-    // other program's last update. Returns what update() returns.
+    // other program's last update. The lock is tried again from a precise
+    // timer, with the event loop running so a window stays painted; when
+    // another program still holds it after kUpdateLockWait (a program
+    // stopped in its update), update() runs without it and
+    // lastUpdateLockTimedOut() says so. Returns what update() returns.
     bool updateExclusively(const QString& name, const std::function<bool()>& update);
+    // True when the last updateExclusively() ran without its lock because
+    // another program held the lock for the whole wait.
+    bool lastUpdateLockTimedOut() const { return m_updateLockTimedOut; }
 
     // Where the store lives, for messages and the README's demo.
     QString location() const;
@@ -72,9 +88,14 @@ public:
     bool lastWriteOk() const { return m_lastWriteOk; }
     // The system's reason for the last failed write or delete.
     QString lastWriteError() const { return m_lastError; }
-    // Where a file that could not be parsed, or was not UTF-8, was copied
-    // before it was rewritten; empty when none was.
+    // Where the last file that could not be parsed, or was not UTF-8, was
+    // set aside; empty when none was. A file is set aside the first time it
+    // is looked at, and nothing of it is read: the store starts again from
+    // nothing, as a new store does.
     QString keptDamagedFile() const { return m_keptDamaged; }
+    // Told each time a damaged file is set aside, with the copy's path.
+    using SetAsideNotice = std::function<void(const QString& copy)>;
+    void setSetAsideNotice(SetAsideNotice notice) { m_setAsideNotice = std::move(notice); }
 
     // Told once, at the first write or delete of this store that fails,
     // with the store's location and the reason. Later failures only show in
@@ -114,14 +135,19 @@ private:
     QSettings* settings() const;
     bool commit(const std::function<void(QSettings&)>& change);
     bool failed(const QString& reason);
-    void keepDamagedFile();
+    void setAsideIfDamaged() const;
+    QString deleteSettingsFile();
     void removeWhenEmpty();
 
     QString m_file;
+    bool m_usersStore = false; // the current user's, not one in a given file
     mutable std::unique_ptr<QSettings> m_settings;
     mutable QString m_refusal;
-    FileVersion m_checked; // the version last looked at for damage, or written
-    QString m_keptDamaged;
+    // The version last looked at for damage, or written.
+    mutable FileVersion m_checked;
+    mutable QString m_keptDamaged;
+    SetAsideNotice m_setAsideNotice;
+    bool m_updateLockTimedOut = false;
     bool m_lastWriteOk = true;
     QString m_lastError;
     WriteFailureNotice m_notice;

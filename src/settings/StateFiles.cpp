@@ -2,6 +2,7 @@
 #include "settings/StateFiles.h"
 
 #include "core/Organisation.h"
+#include "settings/UserFolders.h"
 
 #include <QDir>
 
@@ -9,10 +10,7 @@ namespace kelvaro {
 
 QString userStateFolder()
 {
-    const QString value = qEnvironmentVariable("XDG_STATE_HOME");
-    if (QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.local/state"));
+    return userFolder(UserFolder::State);
 }
 
 QString modemPoolStateFile()

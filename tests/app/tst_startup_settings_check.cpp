@@ -62,6 +62,8 @@ private slots:
     void activate_data();
     void activate();
     void unwritableStoreIsToldOnce();
+    void damagedStoreStartsAnew_data();
+    void damagedStoreStartsAnew();
 };
 
 void TestStartupSettingsCheck::firstStartWritesFirstRunValues()
@@ -226,6 +228,54 @@ void TestStartupSettingsCheck::unwritableStoreIsToldOnce()
                          u'\r' + QString::fromLocal8Bit(std::strerror(EISDIR))});
     QCOMPARE(boxes.shown()[0].icon, BoxIcon::Exclamation);
     QCOMPARE(boxes.shown()[0].buttons, BoxButtons::Ok);
+}
+
+void TestStartupSettingsCheck::damagedStoreStartsAnew_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    static const char unparsed[] = "[Center\nPosition=5\n\x00[Recent]\nNumber0=0901\n";
+    // clang-format off
+    // A hand edit in Shift_JIS: the name would read as U+FFFD.
+    QTest::newRow("Shift_JIS") << QByteArray("[Center]\nPosition=5\n[DialKind]\nValue=3\nName=\x83\x67\x81\x5b\x83\x93\n[Recent]\nNumber0=0901\n");
+    QTest::newRow("cannot be parsed") << QByteArray(unparsed, sizeof unparsed - 1);
+    // clang-format on
+}
+
+void TestStartupSettingsCheck::damagedStoreStartsAnew()
+{
+    // tonsend as it is put together, on a store that is set aside: nothing
+    // of it comes back, the first-run values are written as for a new
+    // store, and the box names the copy.
+    QFETCH(QByteArray, bytes);
+    QFile file(test::storeFile());
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    SettingsStore store;
+    SharedState state;
+    test::RecordingBoxes boxes;
+    {
+        Tonsend windows(state, store, boxes);
+    }
+    const QString copy = store.keptDamagedFile();
+    QVERIFY(!copy.isEmpty());
+    QFile kept(copy);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+    QFile::remove(copy);
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("エラー")});
+    QCOMPARE(
+        boxes.texts(),
+        QStringList{QStringLiteral("設定ファイルを読み取れないため，次の名前で残しました．\r") +
+                    copy + QStringLiteral("\r設定は初期値に戻ります．")});
+    QCOMPARE(boxes.shown()[0].icon, BoxIcon::Exclamation);
+
+    const QString n = QStringLiteral("Nothing");
+    QCOMPARE(store.ReadSetting("Center", "Position", n), QStringLiteral("0"));
+    QCOMPARE(store.ReadSetting("DialKind", "Value", n), QStringLiteral("0"));
+    QCOMPARE(store.ReadSetting("DialKind", "Name", n), kTone);
+    QCOMPARE(store.ReadSetting("Recent", "Number0", n), n);
+    QCOMPARE(store.ReadSetting("WaitTime", "Value1", n), QStringLiteral("15"));
 }
 
 QTEST_MAIN(TestStartupSettingsCheck)

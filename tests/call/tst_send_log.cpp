@@ -137,6 +137,7 @@ private slots:
     void recentList();
     void logFailureAfterSend();
     void storeFailureAfterSend();
+    void recentListLockHeldAfterSend();
     void fullDiskLeavesNoHalfRecord();
     void specialFileIsRefused_data();
     void specialFileIsRefused();
@@ -362,6 +363,55 @@ void TestSendLog::storeFailureAfterSend()
     QVERIFY(!f.boxes.shown()[1].text.contains(QStringLiteral("送信記録ファイル")));
     QVERIFY(f.logExists());
     QCOMPARE(f.view.journal().last(), QStringLiteral("main"));
+}
+
+namespace {
+
+// What the program said through its logging categories.
+QStringList g_logged;
+void remember(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    g_logged << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
+}
+
+} // namespace
+
+void TestSendLog::recentListLockHeldAfterSend()
+{
+    // A stopped program holds the recent list's lock: the call completes
+    // as ever, the list is written without the lock after the wait, and
+    // the call says so through its logging category, not in a box.
+    CallFixture f;
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), f.dir.path());
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/store_peer"),
+                 {QStringLiteral("hold")});
+    QVERIFY(holder.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains("held") ||
+                                 holder.state() != QProcess::Running,
+                             10000);
+    QCOMPARE(holder.state(), QProcess::Running);
+    QVERIFY(::kill(pid_t(holder.processId()), SIGSTOP) == 0);
+
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(remember);
+    f.run();
+    qInstallMessageHandler(previous);
+    ::kill(pid_t(holder.processId()), SIGCONT);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+
+    QCOMPARE(f.boxes.titles(), QStringList{QStringLiteral("送信完了")});
+    QVERIFY(f.call->result().recentWritten);
+    QVERIFY(f.call->result().recentUnlocked);
+    QCOMPARE(f.recent(0), QStringLiteral("0312345678"));
+    QCOMPARE(g_logged,
+             QStringList{QStringLiteral("kelvaro.call: the recent list was written "
+                                        "without its lock: another program held ") +
+                         f.store.location() + QStringLiteral(".recent.lock for 2000 ms")});
 }
 
 void TestSendLog::fullDiskLeavesNoHalfRecord()

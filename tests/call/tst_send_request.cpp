@@ -114,7 +114,12 @@ void TestSendRequest::commandCharactersAreRefused_data()
     QTest::newRow("command of three lines")            << number             << QStringList{at0 + "S0=0\rATH1\nATZ"}            << Refusal::BadAdditionalCommand << kBadCommand;
     QTest::newRow("second command with ESC")           << number             << QStringList{at1 + "X3\x1b"}                     << Refusal::BadAdditionalCommand << kBadCommand;
     QTest::newRow("second command with a tab")         << number             << QStringList{at1 + "&F\tX3"}                     << Refusal::BadAdditionalCommand << kBadCommand;
+    QTest::newRow("command with DEL")                  << number             << QStringList{at0 + "X3\x7f"}                     << Refusal::BadAdditionalCommand << kBadCommand;
+    QTest::newRow("command with a Latin-1 letter")     << number             << QStringList{at0 + "X\u00e9"}                    << Refusal::BadAdditionalCommand << kBadCommand;
+    QTest::newRow("second command with a kanji")       << number             << QStringList{at1 + "&F漢"}                       << Refusal::BadAdditionalCommand << kBadCommand;
+    QTest::newRow("command in full-width letters")     << number             << QStringList{at0 + "ＸＳ"}                       << Refusal::BadAdditionalCommand << kBadCommand;
     QTest::newRow("command with ; passes")             << number             << QStringList{at0 + "S7=60;X3", at1 + "&F"}       << Refusal::None                 << "";
+    QTest::newRow("every printable ASCII passes")      << number             << QStringList{at0 + printable + ";", at1 + "~"}   << Refusal::None                 << "";
     QTest::newRow("wait time before the outside line") << number             << QStringList{"WaitTime/Value2=", outside + ";"}  << Refusal::WaitTime             << "待ち時間 2 の値が不正です．";
     QTest::newRow("line kind 6 passes, command not")   << number             << QStringList{"DialKind/Value=6", at0 + "\r"}     << Refusal::BadAdditionalCommand << kBadCommand;
     QTest::newRow("outside line before the commands")  << number             << QStringList{outside + "\n", at0 + "\n"}         << Refusal::BadOutsideNumber     << kBadOutside;

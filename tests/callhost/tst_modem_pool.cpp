@@ -67,12 +67,12 @@ class CountingRecords : public CallRecordSink
 public:
     RecordWrite rememberNumber(SharedState&) override
     {
-        return {RecordWrite::Result::Kept, {}, {}};
+        return {RecordWrite::Result::Kept, {}, {}, {}};
     }
     RecordWrite logRecord(const QString&, const QString& message, const QDateTime&) override
     {
         logged << message;
-        return {RecordWrite::Result::Kept, {}, {}};
+        return {RecordWrite::Result::Kept, {}, {}, {}};
     }
     QStringList logged;
 };

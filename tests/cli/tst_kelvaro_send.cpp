@@ -108,9 +108,14 @@ private slots:
     void storeNotWritable_data();
     void storeNotWritable();
     void busyPort();
+    void recentListLockHeld_data();
+    void recentListLockHeld();
     void dryRunMatchesTheCall_data();
     void dryRunMatchesTheCall();
     void dryRunWritesNothing();
+    void fitted_data();
+    void fitted();
+    void dryRunListsTheFittedText();
     void interrupted_data();
     void interrupted();
     void interruptedWhileWaitingForThePort();
@@ -396,33 +401,35 @@ void TestKelvaroSend::exitStatus_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("detail"); // in the record's error, step or error code
     QTest::addColumn<bool>("portOpened");
+    QTest::addColumn<QByteArray>("input"); // standard input
 
     const QStringList none;
     const QStringList to{"--to", kDestination};
     // clang-format off
-    QTest::newRow("too long after conversion") << to + QStringList{"ガギグゲゴザジズゼゾダ"} << none << "" << 65 << "refused" << "22 characters after conversion" << false;
-    QTest::newRow("a character without code")  << to + QStringList{"Aア~"}    << none << "" << 65 << "refused" << "character 3 of the message, \"~\" (U+007E)" << false;
-    QTest::newRow("hiragana with --exact")     << to + QStringList{"--exact", "アあ"} << none << "" << 65 << "refused" << "character 2" << false;
-    QTest::newRow("empty message")             << to + QStringList{""}        << none << "" << 65 << "refused" << "empty" << false;
-    QTest::newRow("empty number")              << QStringList{"--to", "", "x"} << none << "" << 65 << "refused" << "" << false;
-    QTest::newRow("control character in number") << QStringList{"--to", "0312\rATZ", "x"} << none << "" << 65 << "refused" << "" << false;
-    QTest::newRow("number with ;")             << QStringList{"--to", "0312;ATZ", "x"} << none << "" << 65 << "refused" << "" << false;
-    QTest::newRow("full-width number")         << QStringList{"--to", "０３１２", "x"} << none << "" << 65 << "refused" << "" << false;
-    QTest::newRow("a name for a number")       << QStringList{"--to", "ops", "x"} << none << "" << 65 << "refused" << "other than the digits" << false;
-    QTest::newRow("spaces in the number")      << QStringList{"--to", "090 1234", "x"} << none << "" << 65 << "refused" << "other than the digits" << false;
-    QTest::newRow("bad option value")          << to + QStringList{"--line-kind", "7", "x"} << none << "" << 64 << "usage" << "--line-kind 7" << false;
-    QTest::newRow("no such device")            << to + QStringList{"--device", "/dev/kelvaro-none", "x"} << none << "" << 69 << "port-failure" << "8002" << false;
-    QTest::newRow("NO CARRIER at the dial")    << to + QStringList{"x"} << QStringList{"--fault", "no-carrier:ATDT030*"} << "" << 75 << "step-failed" << "dial-centre" << true;
-    QTest::newRow("ERROR at the setup")        << to + QStringList{"x"} << QStringList{"--fault", "error:ATDT99#;"} << "" << 75 << "step-failed" << "setup" << true;
-    QTest::newRow("device went away")          << to + QStringList{"x"} << QStringList{"--vanish-after", "4"} << "" << 75 << "port-failure" << "8106" << true;
-    QTest::newRow("time-out")                  << to + QStringList{"x"} << QStringList{"--fault", "silent:ATDT0312345678;"} << "" << 75 << "step-failed" << "destination" << true;
-    QTest::newRow("stored wait time refused")  << to + QStringList{"x"} << none << "empty wait 3" << 78 << "refused" << "" << false;
-    QTest::newRow("stored port refused")       << to + QStringList{"x"} << none << "port 0" << 78 << "refused" << "" << false;
-    QTest::newRow("device, stored port refused") << to + QStringList{"--device", "/dev/null", "x"} << none << "port 0" << 78 << "refused" << "" << false;
-    QTest::newRow("stored outside number")     << to + QStringList{"x"} << none << "outside with CR" << 78 << "refused" << "" << false;
-    QTest::newRow("stored additional command") << to + QStringList{"x"} << none << "AT0 with CR" << 78 << "refused" << "" << false;
-    QTest::newRow("store is a folder")         << to + QStringList{"x"} << none << "folder" << 78 << "store-unusable" << "not a regular file" << false;
-    QTest::newRow("sent, log not written")     << to + QStringList{"x"} << none << "log is a folder" << 0 << "sent" << "" << true;
+    QTest::newRow("too long after conversion") << to + QStringList{"ガギグゲゴザジズゼゾダ"} << none << "" << 65 << "refused" << "22 characters after conversion" << false << QByteArray();
+    QTest::newRow("a character without code")  << to + QStringList{"Aア~"}    << none << "" << 65 << "refused" << "character 3 of the message, \"~\" (U+007E)" << false << QByteArray();
+    QTest::newRow("hiragana with --exact")     << to + QStringList{"--exact", "アあ"} << none << "" << 65 << "refused" << "character 2" << false << QByteArray();
+    QTest::newRow("NUL on standard input")     << to + QStringList{"-"}       << none << "" << 65 << "refused" << "character 3 of the message, U+0000, has no code" << false << QByteArray("TE\0ST\n", 6);
+    QTest::newRow("empty message")             << to + QStringList{""}        << none << "" << 65 << "refused" << "empty" << false << QByteArray();
+    QTest::newRow("empty number")              << QStringList{"--to", "", "x"} << none << "" << 65 << "refused" << "" << false << QByteArray();
+    QTest::newRow("control character in number") << QStringList{"--to", "0312\rATZ", "x"} << none << "" << 65 << "refused" << "" << false << QByteArray();
+    QTest::newRow("number with ;")             << QStringList{"--to", "0312;ATZ", "x"} << none << "" << 65 << "refused" << "" << false << QByteArray();
+    QTest::newRow("full-width number")         << QStringList{"--to", "０３１２", "x"} << none << "" << 65 << "refused" << "" << false << QByteArray();
+    QTest::newRow("a name for a number")       << QStringList{"--to", "ops", "x"} << none << "" << 65 << "refused" << "other than the digits" << false << QByteArray();
+    QTest::newRow("spaces in the number")      << QStringList{"--to", "090 1234", "x"} << none << "" << 65 << "refused" << "other than the digits" << false << QByteArray();
+    QTest::newRow("bad option value")          << to + QStringList{"--line-kind", "7", "x"} << none << "" << 64 << "usage" << "--line-kind 7" << false << QByteArray();
+    QTest::newRow("no such device")            << to + QStringList{"--device", "/dev/kelvaro-none", "x"} << none << "" << 69 << "port-failure" << "8002" << false << QByteArray();
+    QTest::newRow("NO CARRIER at the dial")    << to + QStringList{"x"} << QStringList{"--fault", "no-carrier:ATDT030*"} << "" << 75 << "step-failed" << "dial-centre" << true << QByteArray();
+    QTest::newRow("ERROR at the setup")        << to + QStringList{"x"} << QStringList{"--fault", "error:ATDT99#;"} << "" << 75 << "step-failed" << "setup" << true << QByteArray();
+    QTest::newRow("device went away")          << to + QStringList{"x"} << QStringList{"--vanish-after", "4"} << "" << 75 << "port-failure" << "8106" << true << QByteArray();
+    QTest::newRow("time-out")                  << to + QStringList{"x"} << QStringList{"--fault", "silent:ATDT0312345678;"} << "" << 75 << "step-failed" << "destination" << true << QByteArray();
+    QTest::newRow("stored wait time refused")  << to + QStringList{"x"} << none << "empty wait 3" << 78 << "refused" << "" << false << QByteArray();
+    QTest::newRow("stored port refused")       << to + QStringList{"x"} << none << "port 0" << 78 << "refused" << "" << false << QByteArray();
+    QTest::newRow("device, stored port refused") << to + QStringList{"--device", "/dev/null", "x"} << none << "port 0" << 78 << "refused" << "" << false << QByteArray();
+    QTest::newRow("stored outside number")     << to + QStringList{"x"} << none << "outside with CR" << 78 << "refused" << "" << false << QByteArray();
+    QTest::newRow("stored additional command") << to + QStringList{"x"} << none << "AT0 with CR" << 78 << "refused" << "" << false << QByteArray();
+    QTest::newRow("store is a folder")         << to + QStringList{"x"} << none << "folder" << 78 << "store-unusable" << "not a regular file" << false << QByteArray();
+    QTest::newRow("sent, log not written")     << to + QStringList{"x"} << none << "log is a folder" << 0 << "sent" << "" << true << QByteArray();
     // clang-format on
 }
 
@@ -435,6 +442,7 @@ void TestKelvaroSend::exitStatus()
     QFETCH(QString, outcome);
     QFETCH(QString, detail);
     QFETCH(bool, portOpened);
+    QFETCH(QByteArray, input);
     QVERIFY(startModem(faults));
 
     // The simulator's device is stored, so a row can give a device or
@@ -458,7 +466,7 @@ void TestKelvaroSend::exitStatus()
         QVERIFY(QDir().mkpath(logPath()));
     }
 
-    const Run done = run(options + arguments);
+    const Run done = run(options + arguments, input);
     QCOMPARE(done.exitStatus, QProcess::NormalExit);
     QVERIFY2(done.exitCode == status, qPrintable(done.err));
     const QJsonObject& r = done.json;
@@ -633,6 +641,54 @@ void TestKelvaroSend::busyPort()
     QVERIFY(!QFile::exists(logPath()));
 }
 
+void TestKelvaroSend::recentListLockHeld_data()
+{
+    QTest::addColumn<bool>("stopped");
+
+    // clang-format off
+    QTest::newRow("holder running") << false;
+    QTest::newRow("holder stopped") << true;
+    // clang-format on
+}
+
+void TestKelvaroSend::recentListLockHeld()
+{
+    // Another program holds the recent list's lock and does not let go: the
+    // message is sent, the list is written without the lock after the
+    // wait, and the program says so.
+    QFETCH(bool, stopped);
+    QVERIFY(startModem());
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home(QStringLiteral("config")));
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/store_peer"),
+                 {QStringLiteral("hold")});
+    QVERIFY(holder.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains("held") ||
+                                 holder.state() != QProcess::Running,
+                             10000);
+    QCOMPARE(holder.state(), QProcess::Running);
+    if (stopped)
+        QVERIFY(::kill(pid_t(holder.processId()), SIGSTOP) == 0);
+
+    const Run sent = run(onModem() + QStringList{"--to", kDestination, "x"});
+    if (stopped)
+        ::kill(pid_t(holder.processId()), SIGCONT);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
+    QVERIFY(sent.json.value(QStringLiteral("recentWritten")).toBool());
+    QVERIFY(sent.json.value(QStringLiteral("recentUnlocked")).toBool());
+    QVERIFY2(sent.err.contains(QStringLiteral("kelvaro-send: the recent list was written without "
+                                              "its lock: another program held ") +
+                               storePath() + QStringLiteral(".recent.lock for 2000 ms")),
+             qPrintable(sent.err));
+    SettingsStore store(storePath());
+    QCOMPARE(store.ReadSetting(settingKeys::recentNumber(0), "Nothing"), kDestination);
+}
+
 void TestKelvaroSend::dryRunMatchesTheCall_data()
 {
     QTest::addColumn<QString>("lineKind");
@@ -717,6 +773,78 @@ void TestKelvaroSend::dryRunWritesNothing()
     };
     // clang-format on
     QCOMPARE(listing, expected);
+}
+
+void TestKelvaroSend::fitted_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("keyed"); // empty: nothing reached the modem
+    // The record's "fitted" member as JSON; "null" when the text was a page.
+    QTest::addColumn<QByteArray>("fitted");
+    QTest::addColumn<QString>("said"); // the lines on standard error, in order
+
+    // clang-format off
+    QTest::newRow("an alert's subject") << QStringList{"[FIRING:1] DiskFull (web01 critical)"} << QByteArray() << 0 << "（ＦＩＲＩＮＧ：１）　ＤＩＳＫＦＵＬＬ" << QByteArray(R"({"after":19,"before":36,"cut":17,"dropped":[],"replaced":["[","]"]})") << R"(kelvaro-send: fitted: 36 -> 19 characters, replaced "[", "]", cut 17 at the end)";
+    QTest::newRow("a NUL on standard input") << QStringList{"-"} << QByteArray("TE\0ST\n", 6) << 0 << "ＴＥＳＴ" << QByteArray(R"({"after":4,"before":5,"cut":0,"dropped":["U+0000"],"replaced":[]})") << "kelvaro-send: fitted: 5 -> 4 characters, dropped U+0000";
+    QTest::newRow("a page already") << QStringList{"Ai", "1"} << QByteArray() << 0 << "ＡＩ　１" << QByteArray("null") << "";
+    QTest::newRow("nothing left") << QStringList{"障害発生"} << QByteArray() << 65 << "" << QByteArray(R"({"after":0,"before":4,"cut":0,"dropped":["障","害","発","生"],"replaced":[]})") << "kelvaro-send: fitted: 4 -> 0 characters, dropped \"障\", \"害\", \"発\", \"生\"\nkelvaro-send: the message is empty once fitted to the pager";
+    // clang-format on
+}
+
+void TestKelvaroSend::fitted()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, keyed);
+    QFETCH(QByteArray, fitted);
+    QFETCH(QString, said);
+    QVERIFY(startModem());
+
+    const Run done =
+        run(onModem() + QStringList{"--quiet", "--fit", "--to", kDestination} + words, input);
+    QVERIFY2(done.exitCode == status, qPrintable(done.err));
+    const QJsonObject& r = done.json;
+    QCOMPARE(QJsonDocument::fromJson("[" + fitted + "]").array().first(),
+             r.value(QStringLiteral("fitted")));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), keyed);
+
+    // kelvaro-send's own lines, without the box of the end.
+    QStringList own;
+    for (const QString& line : done.err.split(u'\n', Qt::SkipEmptyParts))
+        if (line.startsWith(QStringLiteral("kelvaro-send: ")))
+            own << line;
+    QCOMPARE(own.join(u'\n'), said);
+
+    if (keyed.isEmpty()) {
+        QCOMPARE(r.value(QStringLiteral("refusal")).toString(), QStringLiteral("message"));
+        QVERIFY(modemLines().isEmpty());
+        return;
+    }
+    // The page is what the message centre got and what the send log keeps.
+    QVERIFY(m_sim->waitForRecords(1));
+    QCOMPARE(m_sim->records().first().value(QStringLiteral("message")).toString(), keyed);
+    QCOMPARE(m_sim->records().first().value(QStringLiteral("result")).toString(),
+             QStringLiteral("complete"));
+    const QList<QByteArray> log = logLines(logPath());
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[2] + '\n', recordTail(kDestination, keyed).prepend(log[2].left(20)));
+}
+
+void TestKelvaroSend::dryRunListsTheFittedText()
+{
+    const Run dry = run({"--dry-run", "--fit", "--to", kDestination, "db|{primary} ~ 10%"});
+    QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
+    const QStringList listing = QString::fromUtf8(dry.out).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(!listing.isEmpty());
+    QVERIFY2(listing.first().startsWith(
+                 QStringLiteral("message ＤＢ／（ＰＲＩＭＡＲＹ）　－　１０％ (CHR): ")),
+             qPrintable(listing.first()));
+    QVERIFY2(dry.err.contains(QStringLiteral(
+                 "kelvaro-send: fitted: 18 -> 18 characters, replaced \"|\", \"{\", \"}\", \"~\"")),
+             qPrintable(dry.err));
 }
 
 void TestKelvaroSend::interrupted_data()

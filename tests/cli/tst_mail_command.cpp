@@ -171,25 +171,33 @@ void TestMailCommand::page_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("outcome"); // the call record from "outcome=" on
     QTest::addColumn<QString>("keyed");   // the message the simulator decoded; empty: none
+    QTest::addColumn<QString>("fitted");  // the record's fitted= at its end; empty: none
 
     const QStringList none;
     const QString allow = QStringLiteral("--allow");
     // clang-format off
-    QTest::newRow("ISO-2022-JP subject") << fixture("iso-2022-jp-subject.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＷＥＢ０１　タ゛ウン";
-    QTest::newRow("first body line, CR LF") << fixture("empty-subject-crlf.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＤＩＳＫ　ＦＵＬＬ　ＯＮ　ＤＢ２";
-    QTest::newRow("allowed by its domain") << mailWithSubject("disk full") << "nagios@mon.example.org" << QStringList{allow} << none << kSent << "sent, connect=00:0" << "ＤＩＳＫ　ＦＵＬＬ";
-    QTest::newRow("NO CARRIER before the message") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"no-carrier@1:ATDT0312345678*"} << kTryLater << "deferred (the modem answered NO CARRIER to the destination number), connect=-" << "";
-    QTest::newRow("NO CARRIER to the end code") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"no-carrier@2:ATDT1;"} << kTryLater << "deferred (the modem answered NO CARRIER to the end code; the message may have arrived), connect=-" << "";
-    QTest::newRow("ERROR to the centre's dial") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"error:ATDT030*"} << kTryLater << "deferred (the modem answered ERROR to the dial of the message centre), connect=-" << "";
-    QTest::newRow("no such device") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--device", "/nonexistent/tty"} << none << kTryLater << "deferred (the port failed with error 8002: " << "";
-    QTest::newRow("no text part") << fixture("html-only.eml") << "ops@example.org" << none << none << kBounceData << "bounced (the mail has no Subject and no text/plain part to take the message from), connect=-" << "";
-    QTest::newRow("a character without a code") << mailWithSubject("=?UTF-8?B?5YGc5q2i?=") << "ops@example.org" << none << none << kBounceData << "bounced (character 1 of the message, \"停\" (U+505C), has no code in the message table), connect=-" << "";
-    QTest::newRow("too long") << mailWithSubject("the disk of db2 is full") << "ops@example.org" << none << none << kBounceData << "bounced (the message has 23 characters after conversion; at most 20 can be sent), connect=-" << "";
-    QTest::newRow("a name, not a number") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--to", "ops"} << none << kBounceData << "bounced (the destination number holds a character other than the digits and - ( ) [ ]), connect=-" << "";
-    QTest::newRow("null sender") << mailWithSubject("TEST") << "" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the null sender may not page), connect=-" << "";
-    QTest::newRow("From: is not the sender") << mailWithSubject("TEST") << "mallory@example.com" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the sender mallory@example.com may not page), connect=-" << "";
-    QTest::newRow("allowed senders missing") << mailWithSubject("TEST") << "ops@example.org" << QStringList{allow, "/nonexistent/senders"} << none << kTryLater << "deferred (cannot read the allowed senders /nonexistent/senders: " << "";
-    QTest::newRow("wrong command line") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--line-kind", "9"} << none << kTryLater << "" << "";
+    QTest::newRow("ISO-2022-JP subject") << fixture("iso-2022-jp-subject.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＷＥＢ０１　タ゛ウン" << "";
+    QTest::newRow("first body line, CR LF") << fixture("empty-subject-crlf.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＤＩＳＫ　ＦＵＬＬ　ＯＮ　ＤＢ２" << "";
+    QTest::newRow("allowed by its domain") << mailWithSubject("disk full") << "nagios@mon.example.org" << QStringList{allow} << none << kSent << "sent, connect=00:0" << "ＤＩＳＫ　ＦＵＬＬ" << "";
+    QTest::newRow("NO CARRIER before the message") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"no-carrier@1:ATDT0312345678*"} << kTryLater << "deferred (the modem answered NO CARRIER to the destination number), connect=-" << "" << "";
+    QTest::newRow("NO CARRIER to the end code") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"no-carrier@2:ATDT1;"} << kTryLater << "deferred (the modem answered NO CARRIER to the end code; the message may have arrived), connect=-" << "" << "";
+    QTest::newRow("ERROR to the centre's dial") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"error:ATDT030*"} << kTryLater << "deferred (the modem answered ERROR to the dial of the message centre), connect=-" << "" << "";
+    QTest::newRow("no such device") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--device", "/nonexistent/tty"} << none << kTryLater << "deferred (the port failed with error 8002: " << "" << "";
+    QTest::newRow("no text part") << fixture("html-only.eml") << "ops@example.org" << none << none << kBounceData << "bounced (the mail has no Subject and no text/plain part to take the message from), connect=-" << "" << "";
+    QTest::newRow("an alert's subject, fitted") << mailWithSubject("[FIRING:1] DiskFull (web01 critical)") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "（ＦＩＲＩＮＧ：１）　ＤＩＳＫＦＵＬＬ" << "36 -> 19 characters, replaced \"[\", \"]\", cut 17 at the end";
+    QTest::newRow("too long, fitted") << mailWithSubject("the disk of db2 is full") << "ops@example.org" << none << none << kSent << "sent, connect=00:" << "ＴＨＥ　ＤＩＳＫ　ＯＦ　ＤＢ２　ＩＳ　Ｆ" << "23 -> 20 characters, cut 3 at the end";
+    QTest::newRow("a NUL in the body, fitted") << (QByteArray("Subject:\nContent-Type: text/plain\n\nTE") + '\0' + "ST\n") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＴＥＳＴ" << "5 -> 4 characters, dropped U+0000";
+    QTest::newRow("raw NUL in the subject, fitted") << fixture("nul-raw-subject.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＴＥＳＴ" << "5 -> 4 characters, dropped U+0000";
+    QTest::newRow("raw NUL in the subject, --no-fit") << fixture("nul-raw-subject.eml") << "ops@example.org" << QStringList{"--no-fit"} << none << kBounceData << "bounced (character 3 of the message, U+0000, has no code in the message table), connect=-" << "" << "";
+    QTest::newRow("only kanji, nothing left") << mailWithSubject("=?UTF-8?B?5YGc5q2i?=") << "ops@example.org" << none << none << kBounceData << "bounced (the message is empty once fitted to the pager), connect=-" << "" << "2 -> 0 characters, dropped \"停\", \"止\"";
+    QTest::newRow("a character without a code, --no-fit") << mailWithSubject("=?UTF-8?B?5YGc5q2i?=") << "ops@example.org" << QStringList{"--no-fit"} << none << kBounceData << "bounced (character 1 of the message, \"停\" (U+505C), has no code in the message table), connect=-" << "" << "";
+    QTest::newRow("too long, --no-fit") << mailWithSubject("the disk of db2 is full") << "ops@example.org" << QStringList{"--no-fit"} << none << kBounceData << "bounced (the message has 23 characters after conversion; at most 20 can be sent), connect=-" << "" << "";
+    QTest::newRow("too long, --exact") << mailWithSubject("the disk of db2 is full") << "ops@example.org" << QStringList{"--exact"} << none << kBounceData << "bounced (the message has 23 characters; at most 20 can be sent), connect=-" << "" << "";
+    QTest::newRow("a name, not a number") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--to", "ops"} << none << kBounceData << "bounced (the destination number holds a character other than the digits and - ( ) [ ]), connect=-" << "" << "";
+    QTest::newRow("null sender") << mailWithSubject("TEST") << "" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the null sender may not page), connect=-" << "" << "";
+    QTest::newRow("From: is not the sender") << mailWithSubject("TEST") << "mallory@example.com" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the sender mallory@example.com may not page), connect=-" << "" << "";
+    QTest::newRow("allowed senders missing") << mailWithSubject("TEST") << "ops@example.org" << QStringList{allow, "/nonexistent/senders"} << none << kTryLater << "deferred (cannot read the allowed senders /nonexistent/senders: " << "" << "";
+    QTest::newRow("wrong command line") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--line-kind", "9"} << none << kTryLater << "" << "" << "";
     // clang-format on
 }
 
@@ -202,6 +210,7 @@ void TestMailCommand::page()
     QFETCH(int, status);
     QFETCH(QString, outcome);
     QFETCH(QString, keyed);
+    QFETCH(QString, fitted);
 
     QTemporaryDir folder;
     Simulator simulator;
@@ -243,6 +252,15 @@ void TestMailCommand::page()
         if (!faults.isEmpty())
             QVERIFY2(err.contains(party + QStringLiteral(", devices=") + simulator.link() + u' '),
                      qPrintable(err));
+        // What fitting did ends the record's line.
+        if (!fitted.isEmpty())
+            QVERIFY2(err.contains(QStringLiteral(", fitted=") + fitted + u'\n'), qPrintable(err));
+        else
+            QVERIFY2(!err.contains(QStringLiteral("fitted")), qPrintable(err));
+        // Postfix keeps the first 100 characters of a delivered mail's
+        // output: the record comes first.
+        if (status == kSent)
+            QVERIFY2(err.startsWith(record), qPrintable(err));
     }
     // Nothing but the record and the reasons: no status texts.
     QVERIFY2(!err.contains(QStringLiteral("．．．")), qPrintable(err));

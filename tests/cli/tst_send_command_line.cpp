@@ -35,6 +35,8 @@ private slots:
     void modemPool();
     void mail_data();
     void mail();
+    void fit_data();
+    void fit();
 };
 
 void TestSendCommandLine::refused_data()
@@ -88,6 +90,9 @@ void TestSendCommandLine::refused_data()
     QTest::newRow("check with words")   << QStringList{"--check", "x"}                       << "--check takes only";
     QTest::newRow("check with --json")  << QStringList{"--check", "--json"}                  << "--check takes only";
     QTest::newRow("status and check")   << QStringList{"--status", "--check"}                << "give one of them";
+    QTest::newRow("fit and exact")      << QStringList{"--to", "1", "--exact", "--fit", "x"} << "--fit changes the text, --exact takes it as given";
+    QTest::newRow("mail, fit and exact") << QStringList{"--mail", "--to", "1", "--fit", "--exact"} << "--fit changes the text, --exact takes it as given";
+    QTest::newRow("fit and no-fit")     << QStringList{"--to", "1", "--fit", "--no-fit", "x"} << "--fit and --no-fit";
     // clang-format on
 }
 
@@ -242,6 +247,31 @@ void TestSendCommandLine::mail()
     QTEST(o.mail.sender, "sender");
     QTEST(o.mail.queueId, "queueId");
     QTEST(o.mail.allowList.value_or(QStringLiteral("-")), "allow");
+}
+
+void TestSendCommandLine::fit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("fit");
+
+    // A mail is fitted unless told not to; a script's words only when asked.
+    // clang-format off
+    QTest::newRow("words")               << QStringList{"--to", "1", "x"}                  << false;
+    QTest::newRow("words, --fit")        << QStringList{"--to", "1", "--fit", "x"}         << true;
+    QTest::newRow("words, --no-fit")     << QStringList{"--to", "1", "--no-fit", "x"}      << false;
+    QTest::newRow("standard input, --fit") << QStringList{"--to", "1", "--fit", "-"}       << true;
+    QTest::newRow("mail")                << QStringList{"--mail", "--to", "1"}             << true;
+    QTest::newRow("mail, --no-fit")      << QStringList{"--mail", "--no-fit", "--to", "1"} << false;
+    QTest::newRow("mail, --exact")       << QStringList{"--mail", "--exact", "--to", "1"}  << false;
+    // clang-format on
+}
+
+void TestSendCommandLine::fit()
+{
+    QFETCH(QStringList, arguments);
+    SendCommandLine line;
+    QCOMPARE(line.parse(withProgram(arguments)), SendCommandLine::Parsed::Run);
+    QTEST(line.options().fit, "fit");
 }
 
 QTEST_GUILESS_MAIN(TestSendCommandLine)

@@ -57,10 +57,18 @@ void TestMailText::fromMail_data()
     QTest::newRow("Shift_JIS read as code page 932") << "shift-jis-body.eml" << S::Body << QStringLiteral("アイ\uFF0D１") << ok;
     QTest::newRow("Windows-31J half-width kana") << "windows-31j-body.eml" << S::Body << QStringLiteral("ﾃｽﾄ　ﾊﾟｹｯﾄ") << ok;
     QTest::newRow("2 KB body") << "body-2kb.eml" << S::Body << QStringLiteral("ＣＰＵ　９９％") << ok;
+    // A NUL ends no text: it stays, and the message check refuses it.
+    QTest::newRow("raw NUL in the subject") << "nul-raw-subject.eml" << S::Subject << QStringLiteral("TE") + QChar(0) + QStringLiteral("ST") << ok;
+    QTest::newRow("NUL before a folded line") << "nul-folded-subject.eml" << S::Subject << QStringLiteral("DISK") + QChar(0) + QStringLiteral(" FULL") << ok;
+    QTest::newRow("NUL in a B-encoded word") << "nul-b-encoded-subject.eml" << S::Subject << QStringLiteral("TE") + QChar(0) + QStringLiteral("ST") << ok;
+    QTest::newRow("NUL in a Q-encoded ISO-2022-JP word") << "nul-q-encoded-subject.eml" << S::Subject << QStringLiteral("テス") + QChar(0) + QStringLiteral("ト") << ok;
+    QTest::newRow("NUL in the body") << "nul-body.eml" << S::Body << QStringLiteral("DB2") + QChar(0) + QStringLiteral("DOWN") << ok;
     QTest::newRow("HTML only") << "html-only.eml" << S::None << QString() << kNoTextPart;
     QTest::newRow("text only as an attachment") << "text-attachment-only.eml" << S::None << QString() << kNoTextPart;
     QTest::newRow("empty subject and body") << "empty-subject-empty-body.eml" << S::None << QString() << QStringLiteral("the mail has no Subject and its text is empty");
     QTest::newRow("unknown charset") << "unknown-charset.eml" << S::None << QString() << QStringLiteral("the mail's text is in a charset this gateway cannot read (x-no-such-charset)");
+    // The label is the sender's text: no control character of it reaches the bounce or the log.
+    QTest::newRow("ESC in the charset label") << "escape-in-charset.eml" << S::None << QString() << QStringLiteral("the mail's text is in a charset this gateway cannot read (\\x1B[31mEVIL\\\\\\x1B[0m)");
     // clang-format on
 }
 

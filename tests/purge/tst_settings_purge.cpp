@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -49,6 +51,8 @@ private slots:
     void noKeepsEverything();
     void yesDeletesEverySection();
     void secondRunSucceedsAgain();
+    void everyFileOfTheStoreGoes_data();
+    void everyFileOfTheStoreGoes();
     void failedDeletionIsTold_data();
     void failedDeletionIsTold();
 };
@@ -115,6 +119,67 @@ void TestSettingsPurge::secondRunSucceedsAgain()
     QCOMPARE(runSettingsPurge(boxes, store), 0);
     QCOMPARE(runSettingsPurge(boxes, store), 0);
     QCOMPARE(boxes.texts(), (QStringList{kQuestion, kDone, kQuestion, kDone}));
+}
+
+void TestSettingsPurge::everyFileOfTheStoreGoes_data()
+{
+    QTest::addColumn<QStringList>("files"); // in the store's folder before the purge
+
+    // clang-format off
+    QTest::newRow("store not UTF-8")           << QStringList{"Pirouna.conf:sjis"};
+    QTest::newRow("store that cannot be parsed") << QStringList{"Pirouna.conf:garbage"};
+    QTest::newRow("lock files left behind")    << QStringList{"Pirouna.conf:ok", "Pirouna.conf.lock:stale", "Pirouna.conf.recent.lock:"};
+    QTest::newRow("copies set aside earlier")  << QStringList{"Pirouna.conf.damaged-20250101-120000:sjis", "Pirouna.conf.damaged-20250101-120000-1:garbage"};
+    QTest::newRow("no store, only a lock")     << QStringList{"Pirouna.conf.recent.lock:"};
+    QTest::newRow("everything at once")        << QStringList{"Pirouna.conf:sjis", "Pirouna.conf.lock:stale", "Pirouna.conf.recent.lock:", "Pirouna.conf.damaged-20250101-120000:ok"};
+    // clang-format on
+}
+
+void TestSettingsPurge::everyFileOfTheStoreGoes()
+{
+    // A purge leaves no setting behind and sets nothing aside; files that
+    // are not the store's stay, and so does the send log.
+    QFETCH(QStringList, files);
+    const QString folder = QFileInfo(test::storeFile()).path();
+    static const char garbage[] = "\x00[[[Recent\nNumber0=09012345678";
+    const QMap<QString, QByteArray> contents{
+        {"ok", "[Recent]\nNumber0=09012345678\n"},
+        {"sjis", "[Recent]\nNumber0=09012345678\n[DialKind]\nName=\x93\x64\x98\x62\n"},
+        {"garbage", QByteArray(garbage, sizeof garbage - 1)},
+        // A QLockFile of a program on this machine that is gone: its
+        // process id, name and host.
+        {"stale", "999999999\nsetpurge\n" + QSysInfo::machineHostName().toUtf8() + '\n'},
+        {"", ""}};
+    const QStringList others{"Pirouna.conf.bak", "Pirouna.confx", "Elsewhere.conf"};
+    for (const QString& entry : files + others) {
+        const QString name = entry.section(u':', 0, 0);
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(contents.value(entry.section(u':', 1))) >= 0);
+    }
+    const QString log =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Pirouna/DialData.log");
+    QVERIFY(QDir().mkpath(QFileInfo(log).path()));
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::WriteOnly));
+    logFile.close();
+
+    SettingsStore store;
+    test::RecordingBoxes boxes;
+    boxes.queueAnswer(kAnswerYes);
+    QCOMPARE(runSettingsPurge(boxes, store), 0);
+    QCOMPARE(boxes.texts(), (QStringList{kQuestion, kDone}));
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                              QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList expected = others;
+    expected.sort();
+    QCOMPARE(left, expected);
+    QCOMPARE(store.keptDamagedFile(), QString());
+    QVERIFY(QFile::exists(log));
+    for (const QString& name : others)
+        QFile::remove(QDir(folder).filePath(name));
+    QFile::remove(log);
 }
 
 void TestSettingsPurge::failedDeletionIsTold_data()

@@ -3,8 +3,12 @@
 //   store_peer write SECTION KEY VALUE | read SECTION KEY DEFAULT | deleteall
 //   store_peer recent NUMBER...   (after standard input closes, each number
 //                                  as a completed call puts it in the list)
+//   store_peer hold               (takes the recent list's update lock, says
+//                                  "held", and keeps it until standard input
+//                                  closes)
 #include "call/RecentNumbers.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoreFiles.h"
 #include "state/SharedState.h"
 
 #include <QCoreApplication>
@@ -27,6 +31,17 @@ int main(int argc, char* argv[])
     }
     if (args.size() == 1 && args[0] == u"deleteall")
         return store.DeleteAllSettings() ? 0 : 1;
+    if (args.size() == 1 && args[0] == u"hold") {
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly))
+            return 2;
+        const bool held = store.updateExclusively(QLatin1String(kelvaro::kRecentListUpdate), [&] {
+            out << "held" << Qt::endl;
+            input.readAll();
+            return true;
+        });
+        return held && !store.lastUpdateLockTimedOut() ? 0 : 1;
+    }
     if (args.size() >= 2 && args[0] == u"recent") {
         // Several peers start together when their standard input closes.
         QFile input;

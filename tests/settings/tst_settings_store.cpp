@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
+#include "settings/UserFolders.h"
 #include "support/TestConfigHome.h"
 #include "support/TimeLimit.h"
 #include "support/TmpfsMount.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -52,6 +56,50 @@ QString reason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// An environment variable set for as long as this lives, then as before.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_was)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_was;
+    QByteArray m_old;
+};
+
+// The umask for as long as this lives.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_old;
+};
 
 QStringList damagedCopies()
 {
@@ -101,9 +149,13 @@ private slots:
     void writeIsOnDiskBeforeItReturns();
     void otherProgramSeesWritesAtOnce();
     void deleteAllKeepsOtherApplications();
-    void damagedFileIsReadNotReplaced_data();
-    void damagedFileIsReadNotReplaced();
+    void damagedFileIsSetAside_data();
+    void damagedFileIsSetAside();
     void fileDamagedLaterIsKeptToo();
+    void filesAreTheUsersAlone_data();
+    void filesAreTheUsersAlone();
+    void userFolders_data();
+    void userFolders();
     void unreadableStoreGivesDefaults();
     void unwritableFolderReportsFailure();
     void specialFileIsNeverOpened_data();
@@ -112,6 +164,8 @@ private slots:
     void unwritableFileSystem_data();
     void unwritableFileSystem();
     void exclusiveUpdateSeesTheOtherProgram();
+    void updateWaitsForTheOtherProgram_data();
+    void updateWaitsForTheOtherProgram();
 };
 
 void TestSettingsStore::missingKeyEmptyValueAndNothing()
@@ -196,43 +250,65 @@ void TestSettingsStore::deleteAllKeepsOtherApplications()
     QVERIFY(QFile::exists(configHome + "/Elsewhere.conf"));
 }
 
-void TestSettingsStore::damagedFileIsReadNotReplaced_data()
+void TestSettingsStore::damagedFileIsSetAside_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("lineKind"); // as the first read gives it
 
     static const char garbage[] =
         "\x00\xff[[[unterminated\n=no key\n\x01\x02\x03 [Center\nPosition";
     // clang-format off
-    QTest::newRow("cannot be parsed") << QByteArray(garbage, sizeof garbage - 1) << true;
-    // 電話 in Shift_JIS, as a hand-edited file would have it.
-    QTest::newRow("Shift_JIS") << QByteArray("[DialKind]\nName=\x93\x64\x98\x62\nValue=0\n") << true;
-    QTest::newRow("Latin-1") << QByteArray("[OutSideNumber]\nString=\xe9\n") << true;
-    QTest::newRow("UTF-8 Japanese") << QByteArray("[DialKind]\nName=電話\nValue=0\n") << false;
+    QTest::newRow("cannot be parsed") << QByteArray(garbage, sizeof garbage - 1) << "Nothing";
+    // 電話 in Shift_JIS, as a hand-edited file would have it; the value
+    // beside it parses, but nothing of a damaged file is read.
+    QTest::newRow("Shift_JIS") << QByteArray("[DialKind]\nName=\x93\x64\x98\x62\nValue=3\n") << "Nothing";
+    QTest::newRow("Latin-1") << QByteArray("[DialKind]\nValue=3\n[OutSideNumber]\nString=\xe9\n") << "Nothing";
+    // Parsed, but written back as "Number\=", which Qt's parser refuses:
+    // the next program would find the store damaged after the first write.
+    QTest::newRow("a key Qt cannot write back") << QByteArray("[DialKind]\nValue=3\n[Recent]\nNumber/=0312\n") << "Nothing";
+    QTest::newRow("UTF-8 Japanese, not damaged") << QByteArray("[DialKind]\nName=電話\nValue=3\n") << "3";
     // clang-format on
 }
 
-void TestSettingsStore::damagedFileIsReadNotReplaced()
+void TestSettingsStore::damagedFileIsSetAside()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, damaged);
+    QFETCH(QString, lineKind);
+    const bool damaged = lineKind == u"Nothing";
     QVERIFY(writeFile(test::storeFile(), bytes));
+    QVERIFY(QFile::setPermissions(test::storeFile(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ReadGroup | QFile::ReadOther));
     SettingsStore store;
-    for (int i = 0; i < 3; ++i)
-        store.ReadSetting("Center", "Position", "Nothing");
-    QCOMPARE(fileBytes(test::storeFile()), bytes);
+    QStringList told;
+    store.setSetAsideNotice([&told](const QString& copy) { told << copy; });
 
-    // The first write replaces a damaged file, but keeps it beside.
-    store.WriteSetting("Center", "Position", "2");
-    QCOMPARE(store.ReadSetting("Center", "Position", "Nothing"), QStringLiteral("2"));
+    // The first look sets a damaged file aside whole; the store starts anew.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(store.ReadSetting("DialKind", "Value", "Nothing"), lineKind);
     if (!damaged) {
+        QCOMPARE(fileBytes(test::storeFile()), bytes);
         QCOMPARE(store.keptDamagedFile(), QString());
+        QCOMPARE(told, QStringList());
         QCOMPARE(damagedCopies(), QStringList());
         return;
     }
-    QVERIFY(!store.keptDamagedFile().isEmpty());
-    QCOMPARE(fileBytes(store.keptDamagedFile()), bytes);
-    QFile::remove(store.keptDamagedFile());
+    const QString copy = store.keptDamagedFile();
+    QCOMPARE(told, QStringList{copy});
+    QCOMPARE(damagedCopies(), QStringList{QFileInfo(copy).fileName()});
+    QCOMPARE(fileBytes(copy), bytes);
+    QCOMPARE(modeOf(copy), mode_t(0600));
+    QVERIFY(!QFile::exists(test::storeFile()));
+    SettingsStore other;
+    QCOMPARE(other.ReadSetting("DialKind", "Value", "Nothing"), QStringLiteral("Nothing"));
+
+    // What is written then is all the store holds: nothing of the damaged
+    // file comes back.
+    store.WriteSetting("Center", "Position", "2");
+    QVERIFY(store.lastWriteOk());
+    QCOMPARE(QSettings(test::storeFile(), QSettings::IniFormat).allKeys(),
+             QStringList{QStringLiteral("Center/Position")});
+    QCOMPARE(told, QStringList{copy});
+    QFile::remove(copy);
 }
 
 void TestSettingsStore::fileDamagedLaterIsKeptToo()
@@ -253,8 +329,109 @@ void TestSettingsStore::fileDamagedLaterIsKeptToo()
     QVERIFY(secondCopy != firstCopy);
     QCOMPARE(fileBytes(firstCopy), first);
     QCOMPARE(fileBytes(secondCopy), second);
+    QCOMPARE(QSettings(test::storeFile(), QSettings::IniFormat).allKeys(),
+             QStringList{QStringLiteral("Center/Position")});
     QFile::remove(firstCopy);
     QFile::remove(secondCopy);
+}
+
+void TestSettingsStore::filesAreTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("file"); // "store" or "recent lock"
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("before"); // the mode of the file there before; -1: none
+    QTest::addColumn<int>("after");
+
+    // clang-format off
+    QTest::newRow("new store, umask 022")            << "store"       << 0022 << -1   << 0600;
+    QTest::newRow("new store, umask 0")              << "store"       << 0    << -1   << 0600;
+    QTest::newRow("store of an older version, 0644") << "store"       << 0022 << 0644 << 0600;
+    QTest::newRow("store 0777")                      << "store"       << 0    << 0777 << 0600;
+    QTest::newRow("stricter store 0400 kept")        << "store"       << 0022 << 0400 << 0400;
+    QTest::newRow("recent lock, umask 0")            << "recent lock" << 0    << -1   << 0600;
+    QTest::newRow("recent lock left 0666")           << "recent lock" << 0    << 0666 << 0600;
+    // clang-format on
+}
+
+void TestSettingsStore::filesAreTheUsersAlone()
+{
+    // The store holds the recent destination numbers, which the send log
+    // (0600) keeps private too.
+    QFETCH(QString, file);
+    QFETCH(int, mask);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    const QString store = folder + QStringLiteral("/Pirouna.conf");
+    const QString path = file == u"store" ? store : store + QStringLiteral(".recent.lock");
+    const ScopedUmask umaskForTheTest{mode_t(mask)};
+    if (before >= 0) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(path,
+                          file == u"store" ? QByteArray("[Center]\nPosition=1\n") : QByteArray()));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(before)) == 0);
+    }
+
+    SettingsStore settings(store);
+    mode_t seen = 0;
+    QVERIFY(settings.updateExclusively(QStringLiteral("recent"), [&] {
+        settings.WriteSetting("Recent", "Number0", "0312345678");
+        seen = modeOf(path);
+        return settings.lastWriteOk();
+    }));
+    QCOMPARE(seen, mode_t(after));
+    QCOMPARE(settings.ReadSetting("Recent", "Number0", "Nothing"), QStringLiteral("0312345678"));
+    if (file == u"store") {
+        settings.WriteSetting("Recent", "Number1", "0901");
+        QCOMPARE(modeOf(path), mode_t(after));
+    }
+    if (before < 0)
+        QCOMPARE(modeOf(folder), mode_t(0700)); // a folder the store made
+}
+
+void TestSettingsStore::userFolders_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value"); // "-": unset
+    QTest::addColumn<QString>("folder");   // "~" is $HOME
+    QTest::addColumn<int>("which");
+
+    const int config = int(UserFolder::Config);
+    const int data = int(UserFolder::Data);
+    const int state = int(UserFolder::State);
+    // clang-format off
+    QTest::newRow("config absolute")   << QByteArray("XDG_CONFIG_HOME") << QByteArray("/srv/cfg")  << "/srv/cfg"         << config;
+    QTest::newRow("config relative")   << QByteArray("XDG_CONFIG_HOME") << QByteArray("rel/cfg")   << "~/.config"        << config;
+    QTest::newRow("config ./relative") << QByteArray("XDG_CONFIG_HOME") << QByteArray("./cfg")     << "~/.config"        << config;
+    QTest::newRow("config empty")      << QByteArray("XDG_CONFIG_HOME") << QByteArray("")          << "~/.config"        << config;
+    QTest::newRow("config unset")      << QByteArray("XDG_CONFIG_HOME") << QByteArray("-")         << "~/.config"        << config;
+    QTest::newRow("data absolute")     << QByteArray("XDG_DATA_HOME")   << QByteArray("/srv/data") << "/srv/data"        << data;
+    QTest::newRow("data relative")     << QByteArray("XDG_DATA_HOME")   << QByteArray("rel/data")  << "~/.local/share"   << data;
+    QTest::newRow("state absolute")    << QByteArray("XDG_STATE_HOME")  << QByteArray("/srv/st/")  << "/srv/st"          << state;
+    QTest::newRow("state relative")    << QByteArray("XDG_STATE_HOME")  << QByteArray("st")        << "~/.local/state"   << state;
+    QTest::newRow("state unset")       << QByteArray("XDG_STATE_HOME")  << QByteArray("-")         << "~/.local/state"   << state;
+    // clang-format on
+}
+
+void TestSettingsStore::userFolders()
+{
+    // The XDG base directory rules: a relative value is ignored, so a
+    // program started in another folder still finds the same store.
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, folder);
+    QFETCH(int, which);
+    QTemporaryDir home;
+    const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+    const ScopedVariable xdg(variable.constData(), value);
+    if (value == "-")
+        qunsetenv(variable.constData());
+    folder.replace(u'~', home.path());
+
+    QCOMPARE(userFolder(UserFolder(which)), folder);
+    if (which == int(UserFolder::Config))
+        QCOMPARE(SettingsStore().location(), folder + QStringLiteral("/Pirouna.conf"));
 }
 
 void TestSettingsStore::unreadableStoreGivesDefaults()
@@ -420,6 +597,81 @@ void TestSettingsStore::exclusiveUpdateSeesTheOtherProgram()
     }));
     QCOMPARE(seen, QStringLiteral("2222"));
     QVERIFY(!QFile::exists(test::storeFile() + QStringLiteral(".recent.lock")));
+}
+
+void TestSettingsStore::updateWaitsForTheOtherProgram_data()
+{
+    QTest::addColumn<QString>("holder"); // "releases", "holds", "stopped"
+    QTest::addColumn<bool>("timedOut");
+
+    // clang-format off
+    QTest::newRow("lets go within the wait") << "releases" << false;
+    QTest::newRow("holds it on")             << "holds"    << true;
+    QTest::newRow("stopped while holding")   << "stopped"  << true;
+    // clang-format on
+}
+
+void TestSettingsStore::updateWaitsForTheOtherProgram()
+{
+    // A second program holds the recent list's lock: the update waits for
+    // it at most the lock's wait, with the event loop running, then goes
+    // on without it.
+    QFETCH(QString, holder);
+    QFETCH(bool, timedOut);
+    QProcess peer;
+    peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/store_peer"),
+               {QStringLiteral("hold")});
+    QVERIFY(peer.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += peer.readAllStandardOutput()).contains("held") ||
+                                 peer.state() != QProcess::Running,
+                             10000);
+    QCOMPARE(peer.state(), QProcess::Running);
+    const QString lockFile = test::storeFile() + QStringLiteral(".recent.lock");
+    QVERIFY(QFile::exists(lockFile));
+    if (holder == u"stopped")
+        QVERIFY(::kill(pid_t(peer.processId()), SIGSTOP) == 0);
+    if (holder == u"releases")
+        QTimer::singleShot(200, &peer, [&peer] { peer.closeWriteChannel(); });
+
+    int ticks = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    tick.start(50);
+    SettingsStore store;
+    QElapsedTimer waited;
+    waited.start();
+    bool ran = false;
+    QVERIFY(store.updateExclusively(QStringLiteral("recent"), [&] {
+        ran = true;
+        store.WriteSetting("Recent", "Number0", "0312345678");
+        return store.lastWriteOk();
+    }));
+    const qint64 ms = waited.elapsed();
+    const int ticksWhileWaiting = ticks;
+    tick.stop();
+
+    if (holder == u"stopped")
+        ::kill(pid_t(peer.processId()), SIGCONT);
+    peer.closeWriteChannel();
+    // It may have ended while the update waited.
+    QVERIFY(peer.state() == QProcess::NotRunning || peer.waitForFinished(10000));
+    QVERIFY(ran);
+    QCOMPARE(store.lastUpdateLockTimedOut(), timedOut);
+    QCOMPARE(store.ReadSetting("Recent", "Number0", "Nothing"), QStringLiteral("0312345678"));
+    // The window would have been painted all along.
+    QVERIFY2(ticksWhileWaiting >= int(ms / 50) / 2, qPrintable(QString::number(ticksWhileWaiting)));
+    if (timedOut) {
+        QVERIFY2(ms >= SettingsStore::kUpdateLockWait.count() - 10,
+                 qPrintable(QString::number(ms)));
+        QVERIFY(ticksWhileWaiting >= 10);
+    } else {
+        QVERIFY2(ms < SettingsStore::kUpdateLockWait.count(), qPrintable(QString::number(ms)));
+        QCOMPARE(peer.exitCode(), 0);
+    }
+    // The holder's lock file goes with it; the update did not leave one.
+    QVERIFY(!QFile::exists(lockFile));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -5,6 +5,7 @@
 #include "core/CodedError.h"
 #include "settings/NumberConversion.h"
 #include "settings/PortDevice.h"
+#include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "settings/dialog/BoxTextValidator.h"
@@ -133,6 +134,9 @@ void Form4::createControls()
                                                QStringLiteral("クリア(&D)")};
     for (int i = 0; i < 2; ++i) {
         m_addAT[i] = textBox(commandFrames[i], QStringLiteral("AddAT[%1]").arg(i), gothicFont(12));
+        // No key filter, but a command line takes printable ASCII only;
+        // anything else would reach the modem as another byte.
+        m_addATText[i] = new BoxTextValidator(m_addAT[i], &isAdditionalCommandCharacter);
         placeInTwips(m_addAT[i], 120, 240, 2775, 375);
         m_command2[i] = new QPushButton(clearCaptions[i], commandFrames[i]);
         m_command2[i]->setObjectName(QStringLiteral("Command2[%1]").arg(i));
@@ -322,7 +326,7 @@ void Form4::LoadDialogSettings()
         m_isdn->setChecked(false);
 
     for (int i = 0; i < 2; ++i) {
-        m_addAT[i]->setText(
+        m_addATText[i]->show(
             readOrCreate(settingKeys::additionalCommand(i), firstRun::additionalCommand));
     }
 

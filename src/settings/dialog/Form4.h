@@ -89,6 +89,7 @@ private:
     std::array<QLineEdit*, 6> m_section{}; // members 1 to 5
     // What the filtered boxes take when the text comes without a key press.
     BoxTextValidator* m_outSideCallText = nullptr;
+    std::array<BoxTextValidator*, 2> m_addATText{};
     std::array<BoxTextValidator*, 6> m_sectionText{};
     std::array<QLabel*, 5> m_label2{};
     QPushButton* m_command1 = nullptr;

@@ -510,7 +510,11 @@ void TestForm4::textWithoutAKeyPress_data()
     QTest::newRow("stored wait, pasted to 4")        << wait    << waitKey    << "2.5" << "Shift+Insert" << "3"         << "2.5"        << 0;
     QTest::newRow("stored wait, shortened")          << wait    << waitKey    << "2.5" << "Backspace"    << ""          << "2."         << 0;
     QTest::newRow("stored wait, pasted bad")         << wait    << waitKey    << "2."  << "menu"         << "x"         << "2."         << 1;
-    QTest::newRow("command, anything is taken")      << command << commandKey << "X"   << "Shift+Insert" << "3\rATZ"   << "X3\rATZ"   << 0;
+    QTest::newRow("command, ASCII with ; taken")     << command << commandKey << "X"   << "Shift+Insert" << "3;&F ~"    << "X3;&F ~"    << 0;
+    QTest::newRow("command, pasted CR refused")      << command << commandKey << "X"   << "Shift+Insert" << "3\rATZ"   << "X"          << 1;
+    QTest::newRow("command, pasted é refused")       << command << commandKey << "X"   << "menu"         << "\u00e9"   << "X"          << 1;
+    QTest::newRow("command, dropped 漢 refused")     << command << commandKey << "X"   << "drop"         << "漢"        << "X"          << 1;
+    QTest::newRow("stored command é, shortened")     << command << commandKey << "X\u00e9" << "Backspace" << ""        << "X"          << 0;
     // clang-format on
 }
 
