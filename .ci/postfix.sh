@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Mail to pager through a real Postfix. A private Postfix instance (its own
-# configuration and queue in a temporary folder, no SMTP listener, nothing
-# under /etc/postfix) delivers mail for pager.test through a pipe transport
-# to kelvaro-send, which calls the modem simulator; bounces for sender.test
-# land in a file. Checks delivery, a deferral on NO CARRIER and its retry,
-# and the bounces of an unsendable mail and of an unknown sender.
+# configuration and queue in a temporary folder, nothing under /etc/postfix,
+# an SMTP listener on 127.0.0.1 port 10025 only) delivers mail for pager.test
+# through a pipe transport to kelvaro-send, which calls the modem simulator;
+# bounces for sender.test land in a file. Checks delivery, a deferral on NO
+# CARRIER and its retry, the bounces of an unsendable mail and of an unknown
+# sender, a group address paged once per member with one member deferred
+# alone, a long sender's delivered line, and Debian's Prometheus
+# Alertmanager sending its alerts over SMTP: with its default template
+# (fitted to the pager) and with the README's Subject template, firing and
+# resolved.
 #
-# Debian's postfix is installed for the run when no mail transport agent is
-# installed, and removed again afterwards with everything it brought; when
-# another one is installed the test is skipped. Needs root.
+# Debian's postfix and prometheus-alertmanager are installed for the run
+# when missing, under a policy-rc.d that refuses every start, and exactly
+# the packages this run installed are purged again afterwards, with the
+# accounts they made; when another mail transport agent is installed the
+# test is skipped. Needs root, and the ports 10025 and 10093 of 127.0.0.1.
 #
 # Usage: .ci/postfix.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 
+readme=$(cd "$(dirname "$0")/.." && pwd)/README.md
 build=$(cd "${1:-build}" && pwd)
 say() { printf 'postfix: %s %s\n' "$(date +%T)" "$*"; }
 
+checks=7
 skip() {
     say "skipped: $*"
-    echo "postfix: 0 passed, 0 failed, 4 skipped"
+    echo "postfix: 0 passed, 0 failed, $checks skipped"
     exit 0
 }
 
@@ -34,6 +43,19 @@ if ! installed postfix && { [ -n "$other_mta" ] || [ -e /usr/sbin/sendmail ]; };
     skip "another mail transport agent is installed (${other_mta:-/usr/sbin/sendmail})"
 fi
 
+# Alertmanager's API is spoken to with Python's standard library (python3
+# comes with .ci/deps.sh).
+[ -x /usr/bin/python3 ] || { say "needs /usr/bin/python3"; exit 1; }
+
+smtp_port=10025
+am_port=10093
+for port in $smtp_port $am_port; do
+    if [ -n "$(ss -Htln "sport = :$port")" ]; then
+        say "port $port is in use; this test needs it"
+        exit 1
+    fi
+done
+
 pipe_user=kelvaro-ci-pager
 if getent passwd "$pipe_user" >/dev/null; then
     say "user $pipe_user exists already; remove it or run on a clean machine"
@@ -45,19 +67,26 @@ chmod 755 "$tmp"
 cfg=$tmp/etc
 spool=$tmp/spool
 home=$tmp/kelvaro
-mkdir -p "$cfg" "$spool" "$tmp/bin" "$home/config" "$home/data" "$tmp/bounces"
+am=$tmp/alertmanager
+mkdir -p "$cfg" "$spool" "$tmp/bin" "$home/config" "$home/data" "$tmp/bounces" "$am/data"
 maillog=$tmp/maillog
-records=$tmp/calls.jsonl
 sim_pid=
-installing=
+am_pid=
+added=
 policy_saved=
+policy_ours=
 started=
 passed=
 
-users_before=$(cut -d: -f1 /etc/passwd | sort)
-groups_before=$(cut -d: -f1 /etc/group | sort)
-installed_packages() { dpkg-query -W -f='${Status} ${Package}\n' | awk '/install ok installed/ { print $4 }' | sort; }
-packages_before=$(installed_packages)
+# The accounts and folders the packages may make, as they are before the
+# run: what was not there before is removed with the packages.
+accounts="postfix prometheus"
+groups="postfix postdrop prometheus"
+folders="/etc/postfix /var/lib/postfix /var/spool/postfix /etc/prometheus /var/lib/prometheus /var/log/prometheus"
+had_accounts=$(for a in $accounts; do getent passwd "$a" >/dev/null && echo "$a"; done || true)
+had_groups=$(for g in $groups; do getent group "$g" >/dev/null && echo "$g"; done || true)
+had_folders=$(for f in $folders; do [ -e "$f" ] && echo "$f"; done || true)
+listed() { grep -qx -- "$1" <<<"$2"; }
 
 stop_simulator() {
     if [ -n "$sim_pid" ]; then
@@ -77,51 +106,68 @@ cleanup() {
         cat "$tmp"/calls*.jsonl 2>/dev/null
         say "the simulator's log:"
         tail -n 60 "$tmp/modem.log" 2>/dev/null
+        if [ -f "$am/log" ]; then
+            say "Alertmanager's log:"
+            tail -n 30 "$am/log"
+        fi
+    fi
+    if [ -n "$am_pid" ]; then
+        kill "$am_pid" 2>/dev/null
+        wait "$am_pid" 2>/dev/null
     fi
     [ -n "$started" ] && postfix -c "$cfg" stop >/dev/null 2>&1
     stop_simulator
-    if [ -n "$installing" ]; then
-        added=$(comm -13 <(echo "$packages_before") <(installed_packages) | tr '\n' ' ')
-        if [ -n "$added" ]; then
-            DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $added >/dev/null 2>&1 ||
-                say "could not remove: $added"
-        fi
+    if [ -n "$added" ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $added >/dev/null 2>&1 ||
+            say "could not remove: $added"
     fi
     if [ -n "$policy_saved" ]; then
         mv -f "$policy_saved" /usr/sbin/policy-rc.d
-    elif [ -e "$tmp/policy-rc.d.ours" ]; then
+    elif [ -n "$policy_ours" ]; then
         rm -f /usr/sbin/policy-rc.d
     fi
-    # Users and groups that appeared during the run: the pipe user, and
-    # postfix's own when it was installed here.
-    for user in $(comm -13 <(echo "$users_before") <(cut -d: -f1 /etc/passwd | sort)); do
-        userdel "$user" 2>/dev/null
+    # The pipe user, and the packages' accounts (purge leaves them).
+    userdel "$pipe_user" 2>/dev/null
+    for a in $accounts; do
+        listed "$a" "$had_accounts" || ! getent passwd "$a" >/dev/null || userdel "$a" 2>/dev/null
     done
-    for group in $(comm -13 <(echo "$groups_before") <(cut -d: -f1 /etc/group | sort)); do
-        groupdel "$group" 2>/dev/null
+    for g in $groups; do
+        listed "$g" "$had_groups" || ! getent group "$g" >/dev/null || groupdel "$g"
     done
+    if [ -n "$added" ]; then
+        for f in $folders; do
+            listed "$f" "$had_folders" || rm -rf "$f"
+        done
+    fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-# Install postfix without letting its package start or configure a system
-# instance: no configuration, and a policy-rc.d that refuses every start.
-if ! installed postfix; then
-    say "installing Debian's postfix for this run"
-    installing=yes
+# Install what is missing without letting a package start or configure a
+# system service: no Postfix configuration, and a policy-rc.d that refuses
+# every start (Alertmanager's would listen on all addresses).
+wanted=()
+installed postfix || wanted+=(postfix)
+installed prometheus-alertmanager || wanted+=(prometheus-alertmanager)
+if [ ${#wanted[@]} -gt 0 ]; then
+    say "installing Debian's ${wanted[*]} for this run"
     if [ -e /usr/sbin/policy-rc.d ]; then
         policy_saved=$tmp/policy-rc.d.saved
         cp -p /usr/sbin/policy-rc.d "$policy_saved"
     fi
     printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
     chmod 755 /usr/sbin/policy-rc.d
-    touch "$tmp/policy-rc.d.ours"
+    policy_ours=yes
     echo 'postfix postfix/main_mailer_type select No configuration' | debconf-set-selections
     export DEBIAN_FRONTEND=noninteractive
-    apt-get install -y -q --no-install-recommends postfix >"$tmp/apt.log" 2>&1 || {
-        apt-get update -q >/dev/null && apt-get install -y -q --no-install-recommends postfix >"$tmp/apt.log" 2>&1
-    } || { cat "$tmp/apt.log"; exit 1; }
-    say "installed: $(comm -13 <(echo "$packages_before") <(installed_packages) | tr '\n' ' ')"
+    # The packages new to this machine, by name, before they come: only
+    # those go again (a package upgraded on the way stays).
+    new_packages() { apt-get install -s -q --no-install-recommends "${wanted[@]}" | awk '/^Inst / && $3 !~ /^\[/ { print $2 }'; }
+    will_add=$(new_packages 2>/dev/null) || { apt-get update -q >/dev/null && will_add=$(new_packages); }
+    added=$(echo $will_add)
+    apt-get install -y -q --no-install-recommends "${wanted[@]}" >"$tmp/apt.log" 2>&1 ||
+        { cat "$tmp/apt.log"; exit 1; }
+    say "installed: $added"
 fi
 
 useradd --system --user-group --no-create-home --home-dir "$home" --shell /usr/sbin/nologin "$pipe_user"
@@ -132,7 +178,9 @@ module=$(cd "$build" && find . -name kelvaro-mail-text.so -not -path '*/CMakeFil
 [ -n "$module" ] || { say "the mail module is not built in $build"; exit 1; }
 install -D -m 644 "$build/$module" "$tmp/$module"
 chown -R "$pipe_user:" "$home"
-echo 'ops@sender.test' >"$home/senders"
+long_sender=monitoring-notifications-for-the-database-oncall@sender.test
+[ ${#long_sender} -eq 60 ] || { say "the long sender has ${#long_sender} characters, not 60"; exit 1; }
+printf '%s\n' ops@sender.test alertmanager@sender.test "$long_sender" >"$home/senders"
 
 # The simulator runs as root; its pty is handed to the dialout group the way
 # a serial device is, so the pipe user reaches it only through the group
@@ -148,10 +196,14 @@ start_simulator() { # RECORD_FILE [modemsim options...]
     chmod 660 "$device"
 }
 
+records=$tmp/calls.jsonl
 start_simulator "$records"
 # The gateway's settings store, prepared as its administrator would.
 runuser -u "$pipe_user" -- env XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     "$tmp/bin/kelvaro-send" --save --port COM1 --device "$tmp/modem" --line-kind 0 --waits 0,0,0,0,0 >/dev/null
+
+members="0331110001 0331110002 0331110003"
+echo "oncall@pager.test $(printf '%s@pager.test, ' $members | sed 's/, $//')" >"$cfg/virtual"
 
 cat >"$cfg/main.cf" <<EOF
 compatibility_level = 3.6
@@ -167,13 +219,17 @@ myorigin = gateway.test
 mydestination =
 inet_interfaces = loopback-only
 inet_protocols = ipv4
+mynetworks = 127.0.0.0/8
 alias_maps =
 alias_database =
 smtputf8_enable = no
-transport_maps = inline:{ pager.test=pager:, sender.test=bounces: }
+relay_domains = pager.test
+transport_maps = inline:{ pager.test=pager:, sender.test=bounces:, copies.test=copies: }
+# A copy of each mail Alertmanager sends, to read what its template made.
+sender_bcc_maps = inline:{ alertmanager@sender.test=copy@copies.test }
+virtual_alias_maps = texthash:$cfg/virtual
 default_transport = error:this test instance sends no mail out
 local_transport = error:this test instance has no local delivery
-pager_destination_concurrency_limit = 1
 pager_destination_recipient_limit = 1
 # One try now and one when the test flushes the queue: no retry of its own.
 minimal_backoff_time = 1h
@@ -181,7 +237,11 @@ maximal_backoff_time = 1h
 queue_run_delay = 1h
 EOF
 
+# The pager's process limit of 1 (the seventh column) keeps two calls off
+# the one modem: with a recipient limit of 1, Postfix counts a
+# destination's concurrency per recipient.
 cat >"$cfg/master.cf" <<EOF
+127.0.0.1:$smtp_port inet n - n - - smtpd
 pickup    unix  n       -       n       60      1       pickup
 cleanup   unix  n       -       n       -       0       cleanup
 qmgr      unix  n       -       n       300     1       qmgr
@@ -193,16 +253,21 @@ flush     unix  n       -       n       1000?   0       flush
 showq     unix  n       -       n       -       -       showq
 error     unix  -       -       n       -       -       error
 retry     unix  -       -       n       -       -       error
+proxymap  unix  -       -       n       -       -       proxymap
+anvil     unix  -       -       n       -       1       anvil
 postlog   unix-dgram n  -       n       -       1       postlogd
-pager     unix  -       n       n       -       -       pipe
+pager     unix  -       n       n       -       1       pipe
   flags=X null_sender= user=$pipe_user:dialout
   argv=/usr/bin/env XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
   $tmp/bin/kelvaro-send --mail --to \${user} --sender \${sender} --queue-id \${queue_id}
   --allow $home/senders
 bounces   unix  -       n       n       -       -       pipe
   flags= user=$pipe_user argv=/bin/sh -c { cat > $tmp/bounces/\$\$\$\$ }
+copies    unix  -       n       n       -       -       pipe
+  flags= user=$pipe_user argv=/bin/sh -c { cat > $tmp/copies/\$\$\$\$ }
 EOF
-chown "$pipe_user:" "$tmp/bounces"
+mkdir "$tmp/copies"
+chown "$pipe_user:" "$tmp/bounces" "$tmp/copies"
 
 postfix -c "$cfg" set-permissions
 postfix -c "$cfg" start >/dev/null 2>&1
@@ -225,21 +290,30 @@ check() { # WHAT COMMAND...
     "$@" || { say "check failed: $what"; exit 1; }
 }
 
-mail_to_pager() { # SENDER SUBJECT
-    printf 'From: %s\nTo: 0312345678@pager.test\nSubject: %s\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n\nbody\n' \
-        "$1" "$2" | sendmail -C "$cfg" -f "$1" 0312345678@pager.test
+mail_to_pager() { # SENDER SUBJECT [RECIPIENT]
+    local to=${3:-0312345678@pager.test}
+    printf 'From: %s\nTo: %s\nSubject: %s\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n\nbody\n' \
+        "$1" "$to" "$2" | sendmail -C "$cfg" -f "$1" "$to"
 }
 # The queue id of the newest mail the pickup service took in.
 newest_queue_id() { sed -n 's/.*postfix\/pickup\[[0-9]*\]: \([0-9A-Za-z]*\): .*/\1/p' "$maillog" | tail -n 1; }
 logged() { grep -q -- "$1" "$maillog"; }
+show_logged() { grep -- "$1" "$maillog" | sed 's/^/    /'; }
 lines_in() { if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi; }
 has_lines() { [ "$(lines_in "$1")" -ge "$2" ]; }
 bounces() { find "$tmp/bounces" -type f | wc -l; }
 has_bounces() { [ "$(bounces)" -ge "$1" ]; }
-# Call records of RECORD_FILE that keyed MESSAGE completely.
-complete_calls() { grep -F "\"message\":\"$2\"" "$1" | grep -c -F '"result":"complete"' || true; }
+# Call records of RECORD_FILE that keyed MESSAGE completely [to NUMBER].
+complete_calls() {
+    grep -F "\"message\":\"$2\"" "$1" 2>/dev/null | grep -F "\"destination\":\"${3:-}" |
+        grep -c -F '"result":"complete"' || true
+}
+# Calls of RECORD_FILE that dialled NUMBER, whether or not it was taken.
+calls_to() { grep -c -F "\"ATDT$2;\"" "$1" 2>/dev/null || true; }
+has_complete_call() { [ "$(complete_calls "$@")" -ge 1 ]; }
 equal() { [ "$1" = "$2" ] || { say "expected $2, got $1"; return 1; }; }
 deferred() { postqueue -c "$cfg" -j | grep "\"queue_id\": *\"$1\"" | grep -q '"queue_name": *"deferred"'; }
+queue_empty() { [ -z "$(postqueue -c "$cfg" -j)" ]; }
 
 # 1. A page through the queue, decoded by the simulator.
 say "1: mail to 0312345678@pager.test"
@@ -251,7 +325,7 @@ check "the call reached 0312345678" grep -q '"destination":"0312345678"' "$recor
 check "the message was keyed once" equal "$(complete_calls "$records" 'ＷＥＢ０１　ＤＯＷＮ')" 1
 first_id=$(newest_queue_id)
 check "Postfix logged the delivery" wait_for 10 logged "$first_id: to=<0312345678@pager.test>.*status=sent"
-grep "$first_id: to=<0312345678@pager.test>.*status=sent" "$maillog" | sed 's/^/    /'
+show_logged "$first_id: to=<0312345678@pager.test>.*status=sent"
 say "1: paged in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }') s from sendmail to the simulator's record"
 
 # 2. NO CARRIER on the first call: deferred, then delivered once on a flush.
@@ -266,13 +340,13 @@ check "Postfix deferred the mail" wait_for 10 logged "$second_id: to=<0312345678
 check "the mail waits in the deferred queue" deferred "$second_id"
 check "nothing keyed on the failed call" equal "$(complete_calls "$records2" 'ＤＢ２　ＨＡＬＴ')" 0
 say "2: deferred; Postfix logged:"
-grep "$second_id: to=<0312345678@pager.test>.*status=deferred" "$maillog" | sed 's/^/    /'
+show_logged "$second_id: to=<0312345678@pager.test>.*status=deferred"
 say "2: flushing the queue"
 postqueue -c "$cfg" -f
 check "the flush delivered it" wait_for 60 logged "$second_id: to=<0312345678@pager.test>.*status=sent"
 check "two calls in all" equal "$(lines_in "$records2")" 2
 check "keyed once" equal "$(complete_calls "$records2" 'ＤＢ２　ＨＡＬＴ')" 1
-check "the queue is empty" equal "$(postqueue -c "$cfg" -j)" ""
+check "the queue is empty" queue_empty
 
 # 3. A mail that cannot become a page, and one from a sender not allowed:
 # both bounce, and neither dials.
@@ -280,15 +354,142 @@ calls_so_far=$(lines_in "$records2")
 say "3: unsendable mail"
 mail_to_pager ops@sender.test '停止'
 check "it bounced" wait_for 30 has_bounces 1
+unsendable_id=$(newest_queue_id)
 bounce=$(find "$tmp/bounces" -type f)
 say "3: the bounce:"
 sed 's/^/    /' "$bounce"
 check "a permanent failure" grep -q '^Status: 5\.' "$bounce"
+check "nothing was left once fitted" logged "$unsendable_id: .*status=bounced (.*kelvaro-send: $unsendable_id: outcome=bounced (the message is empty once fitted to the pager)"
 say "4: mail from a sender not allowed"
 mail_to_pager mallory@sender.test 'Hello'
 check "it bounced" wait_for 30 has_bounces 2
 check "the bounce went to mallory" grep -q -l '^To: mallory@sender.test' $(find "$tmp/bounces" -type f ! -path "$bounce")
 check "neither dialled" equal "$(lines_in "$records2")" "$calls_so_far"
 
+# 5. A group address: one recipient per member, each paged on its own call;
+# NO CARRIER on the second member defers that member alone, and the flush
+# pages it without paging the others again.
+stop_simulator
+records3=$tmp/calls-3.jsonl
+start_simulator "$records3" --fault 'no-carrier@1:ATDT0331110002*'
+say "5: mail to the group oncall@pager.test ($members)"
+mail_to_pager ops@sender.test 'DB2 DOWN' oncall@pager.test
+group_id=$(newest_queue_id)
+check "the second member deferred" wait_for 60 logged "$group_id: to=<0331110002@pager.test>, orig_to=<oncall@pager.test>.*status=deferred"
+for number in 0331110001 0331110003; do
+    check "$number paged" wait_for 60 logged "$group_id: to=<$number@pager.test>, orig_to=<oncall@pager.test>.*status=sent"
+done
+say "5: flushing the queue"
+postqueue -c "$cfg" -f
+check "the flush paged the second member" wait_for 60 logged "$group_id: to=<0331110002@pager.test>, orig_to=<oncall@pager.test>.*status=sent"
+for number in $members; do
+    check "$number keyed once" equal "$(complete_calls "$records3" 'ＤＢ２　ＤＯＷＮ' "$number")" 1
+done
+check "the others called once" equal "$(calls_to "$records3" 0331110001)/$(calls_to "$records3" 0331110003)" 1/1
+check "the second member called twice" equal "$(calls_to "$records3" 0331110002)" 2
+check "the queue is empty" queue_empty
+say "5: Postfix logged, one line a member:"
+show_logged "$group_id: to=<.*orig_to=<oncall@pager.test>.*status="
+
+# 6. A long sender comes last in the record, so the 100 characters that
+# Postfix keeps of the output still hold the outcome.
+say "6: mail from a sender of ${#long_sender} characters"
+mail_to_pager "$long_sender" 'DISK FULL'
+long_id=$(newest_queue_id)
+check "delivered with its outcome in Postfix's log" wait_for 60 logged \
+    "$long_id: to=<0312345678@pager.test>.*status=sent (delivered via pager service (kelvaro-send: $long_id: outcome=sent, connect="
+show_logged "$long_id: to=<0312345678@pager.test>.*status=sent"
+
+# 7. Alertmanager's email receiver through the SMTP listener, on a loopback
+# port with a configuration and storage of its own and no cluster. The
+# default template's Subject "[FIRING:1] DiskFull (web01 critical)" is
+# fitted (its only text part is HTML); the README's Subject template puts
+# the alert name and the instance first, and "OK" before a resolved one.
+template=$(sed -n "s/^ *Subject: '\(.*\)'\$/\1/p" "$readme" | head -n 1)
+[ -n "$template" ] || { say "no Subject template in $readme"; exit 1; }
+cat >"$am/alertmanager.yml" <<EOF
+global:
+  smtp_smarthost: 127.0.0.1:$smtp_port
+  smtp_from: alertmanager@sender.test
+  smtp_hello: alertmanager.test
+  smtp_require_tls: false
+route:
+  receiver: default-template
+  group_by: [alertname]
+  group_wait: 0s
+  group_interval: 1s
+  repeat_interval: 1h
+  routes:
+    - matchers: ['team="db"']
+      receiver: readme-template
+receivers:
+  - name: default-template
+    email_configs:
+      - to: 0312345678@pager.test
+        send_resolved: true
+  - name: readme-template
+    email_configs:
+      - to: 0322223333@pager.test
+        send_resolved: true
+        headers:
+          Subject: '$template'
+EOF
+chown -R prometheus: "$am"
+stop_simulator
+records4=$tmp/calls-4.jsonl
+start_simulator "$records4"
+say "7: Alertmanager on 127.0.0.1:$am_port"
+setpriv --reuid=prometheus --regid=prometheus --init-groups -- \
+    /usr/bin/prometheus-alertmanager --config.file="$am/alertmanager.yml" --storage.path="$am/data" \
+    --web.listen-address=127.0.0.1:$am_port --cluster.listen-address= >"$am/log" 2>&1 &
+am_pid=$!
+api=http://127.0.0.1:$am_port
+http() { # METHOD URL [JSON]
+    /usr/bin/python3 -c '
+import sys, urllib.request
+data = sys.argv[3].encode() if len(sys.argv) > 3 else None
+request = urllib.request.Request(sys.argv[2], data=data, method=sys.argv[1],
+                                 headers={"Content-Type": "application/json"})
+urllib.request.urlopen(request, timeout=5).read()' "$@" 2>/dev/null
+}
+check "Alertmanager is ready" wait_for 20 http GET "$api/-/ready"
+alerts() { # STARTS [ENDS]
+    local ends=""
+    [ -z "${2:-}" ] || ends=", \"endsAt\": \"$2\""
+    printf '[{"labels": {"alertname": "DiskFull", "instance": "web01", "severity": "critical"}, "startsAt": "%s"%s},
+ {"labels": {"alertname": "LoadHigh", "instance": "db02", "severity": "warning", "team": "db"}, "startsAt": "%s"%s}]' \
+        "$1" "$ends" "$1" "$ends"
+}
+now() { date -u +%Y-%m-%dT%H:%M:%S.%3NZ; }
+began=$(now)
+start=$(date +%s.%N)
+check "the alerts were taken" http POST "$api/api/v2/alerts" "$(alerts "$began")"
+check "the default template paged, fitted" wait_for 60 has_complete_call "$records4" '（ＦＩＲＩＮＧ：１）　ＤＩＳＫＦＵＬＬ' 0312345678
+check "the README's template paged" wait_for 60 has_complete_call "$records4" 'ＬＯＡＤＨＩＧＨ　ＤＢ０２' 0322223333
+say "7: both alerts paged $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }') s after the POST"
+check "the alerts were resolved" http POST "$api/api/v2/alerts" "$(alerts "$began" "$(now)")"
+check "the default template's resolved notice" wait_for 60 has_complete_call "$records4" '（ＲＥＳＯＬＶＥＤ）　ＤＩＳＫＦＵＬＬ' 0312345678
+check "the README's template's resolved notice" wait_for 60 has_complete_call "$records4" 'ＯＫ　ＬＯＡＤＨＩＧＨ　ＤＢ０２' 0322223333
+check "four pages, each once" equal "$(grep -c -F '"result":"complete"' "$records4")/$(lines_in "$records4")" 4/4
+kill "$am_pid"
+wait "$am_pid" 2>/dev/null || true
+am_pid=
+# What the default template made: the Subject the pages come from, and a
+# body of HTML alone.
+default_copies=$(grep -l -F -x 'To: 0312345678@pager.test' "$tmp"/copies/* || true)
+check "copies of the default template's mails" test -n "$default_copies"
+check "the default template's Subject" grep -q -F -x 'Subject: [FIRING:1] DiskFull (web01 critical)' $default_copies
+check "its only text part is HTML" equal "$(cat $default_copies | grep -i -o '^Content-Type: text/[a-z]*' | sort -u | tr '\n' ' ')" "Content-Type: text/html "
+say "7: the Subjects Alertmanager sent:"
+for copy in "$tmp"/copies/*; do
+    echo "    $(grep -m 1 '^To: ' "$copy"), $(grep -m 1 '^Subject: ' "$copy")"
+done
+say "7: what the simulated message centre received:"
+sed -n 's/.*"destination":"\([0-9]*\)".*"message":"\([^"]*\)".*/    \1: \2/p' "$records4"
+say "7: Postfix logged, for the mails Alertmanager sent:"
+for id in $(sed -n 's/.*postfix\/smtpd\[[0-9]*\]: \([0-9A-Za-z]*\): client=.*/\1/p' "$maillog"); do
+    show_logged "$id: to=<[0-9]*@pager.test>.*status=sent"
+done
+
 passed=yes
-echo "postfix: 4 passed, 0 failed"
+echo "postfix: $checks passed, 0 failed"

@@ -3,7 +3,8 @@
 // modemsim pseudo-terminal, with every wait time 1 s and a tone line.
 // Prints what the sender costs and how promptly and precisely it keys, what
 // kelvaro-send adds (SendCommandBench.h), what a missing device costs the
-// start of a call, then the start-up figure (StartupFigure.h).
+// start of a call and to a modem pool's, then the start-up figure
+// (StartupFigure.h).
 
 #include "InputFigures.h"
 #include "Median.h"
@@ -19,6 +20,9 @@
 #include "call/SendCall.h"
 #include "call/StoredCallRecords.h"
 #include "call/SystemClock.h"
+#include "callhost/DryRunRecords.h"
+#include "callhost/EventLoopWait.h"
+#include "callhost/ModemPool.h"
 #include "message/MessageEncoder.h"
 #include "port/TtyModemPort.h"
 #include "settings/PortDevice.h"
@@ -34,6 +38,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -478,6 +483,96 @@ int missingDeviceFigure()
     return 0;
 }
 
+// The port of a pool's call that notes when its first line goes out and
+// then fails it, so each run ends at the start of the call.
+class FirstLinePort : public ModemPort
+{
+public:
+    explicit FirstLinePort(std::function<QString()> device)
+        : m_inner([device = std::move(device)](qint16) { return device(); })
+    {
+    }
+    void setCommPort(qint16 number) override { m_inner.setCommPort(number); }
+    void setSettings(const QString& settings) override { m_inner.setSettings(settings); }
+    void open() override { m_inner.open(); }
+    void close() override { m_inner.close(); }
+    void discardInput() override { m_inner.discardInput(); }
+    void write(const QString&) override
+    {
+        firstLine = Steady::now();
+        throw PortError(kPortWriteFailed, QString(), QStringLiteral("the figure is taken"));
+    }
+    QString readAll() override { return m_inner.readAll(); }
+    void checkDevice() override { m_inner.checkDevice(); }
+    bool isOpen() const override { return m_inner.isOpen(); }
+    Steady::time_point firstLine;
+
+private:
+    TtyModemPort m_inner;
+};
+
+// What a modem pool whose first device is missing adds to the start of a
+// call: from the pool's start to the first line on the modem, against a
+// pool of that modem alone (target: 5 ms).
+int poolStartFigure()
+{
+    constexpr int kRuns = 200;
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("modemsim")),
+              QStringList{});
+    if (!sim.waitForReadyRead(int(kStartTimeout.count()))) {
+        print(QStringLiteral("modemsim did not start"));
+        return 2;
+    }
+    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
+
+    SharedState state;
+    EncodeMessage(kMessage, state);
+    state.MessageText = kMessage;
+    state.CenterDialNumber = QStringLiteral("030-77-161");
+    state.DestinationNumber = QStringLiteral("0312345678");
+    CallSettings settings;
+    settings.portNumber = QStringLiteral("1");
+    QtCallTimers timers;
+    QtEventPump pump;
+    SystemClock clock;
+    LoggingView view;
+    LoggingBoxes boxes;
+    EventLoopWait wait;
+    DryRunRecords records; // no call of the figure gets far enough to keep any
+    const auto startOf = [&](const QStringList& devices) {
+        ModemPool pool({devices, milliseconds(0), milliseconds(0)},
+                       {boxes, clock, wait, nullptr, {}, {}, {}});
+        FirstLinePort port([&pool] { return pool.currentDevice(); });
+        SendCall call(
+            state, [&settings] { return settings; }, records, port, timers, pump, clock, view,
+            pool.callBoxes());
+        const auto before = Steady::now();
+        pool.run(call);
+        return Ms(port.firstLine - before).count();
+    };
+    std::vector<double> alone;
+    std::vector<double> second;
+    for (int i = 0; i < kRuns; ++i) {
+        alone.push_back(startOf({device}));
+        second.push_back(startOf({missing, device}));
+    }
+    sim.terminate();
+    sim.waitForFinished(3000);
+    const double added = bench::median(second) - bench::median(alone);
+    print(QStringLiteral("a pool whose first device is missing: the first line on the second "
+                         "after %1 ms, on it alone after %2 ms (medians of %3): %4 ms added "
+                         "(target below 5 ms)")
+              .arg(bench::median(second), 0, 'f', 3)
+              .arg(bench::median(alone), 0, 'f', 3)
+              .arg(kRuns)
+              .arg(added, 0, 'f', 3));
+    return 0;
+}
+
 } // namespace
 } // namespace kelvaro
 
@@ -495,6 +590,8 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(configHome.filePath(QStringLiteral("data"))));
     QCoreApplication app(argc, argv);
+    // As kelvaro-send: the boxes say a port failure's device and reason.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.call.warning=false"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Runs one call of \"アイ１\" through the real serial port, timers and event loop on a "
@@ -558,6 +655,8 @@ int main(int argc, char* argv[])
             return send;
         if (const int missing = kelvaro::missingDeviceFigure())
             return missing;
+        if (const int pool = kelvaro::poolStartFigure())
+            return pool;
         if (const int large = kelvaro::bench::measureLargeInputs(sender, kInputRuns))
             return large;
     }

@@ -35,8 +35,8 @@ struct CallResult
     Step step = Step::None;
     Failure failure = Failure::None;
     int errorCode = 0; // PortFailure: the code the box shows
-    // PortFailure, or Completed without a confirmed hang-up: the device and
-    // the system's reason, when known.
+    // PortFailure, Declined (who holds the port), or Completed without a
+    // confirmed hang-up: the device and the system's reason, when known.
     QString errorDetail;
     QString errorHint; // PortFailure: what would let the user in (the group to join)
 

@@ -560,6 +560,7 @@ bool SendCall::openPort()
                              BoxIcon::Question, BoxButtons::YesNo);
             if (m_state.BoxAnswer != kAnswerYes) {
                 m_result.end = CallResult::End::Declined;
+                m_result.errorDetail = detail;
                 endCall();
                 return false;
             }

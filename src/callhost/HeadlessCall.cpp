@@ -12,7 +12,9 @@
 #include "call/SystemClock.h"
 #include "call/VirtualClock.h"
 #include "callhost/BoxJournal.h"
+#include "callhost/DeviceHealth.h"
 #include "callhost/DryRunRecords.h"
+#include "callhost/EventLoopWait.h"
 #include "callhost/ExitStatus.h"
 #include "callhost/Interruptions.h"
 #include "callhost/OkModemPort.h"
@@ -23,6 +25,7 @@
 #include "message/CodeTable.h"
 #include "message/MessageEncoder.h"
 #include "message/TextConversion.h"
+#include "message/TextFitting.h"
 #include "port/TtyModemPort.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsStore.h"
@@ -215,12 +218,28 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (!prepare(outcome))
         return outcome;
     // The one snapshot of this run: the request checks it, the call loads it.
-    const CallSettings settings = RunPreparation(*m_store, m_options).snapshot();
+    const RunPreparation preparation(*m_store, m_options);
+    const CallSettings settings = preparation.snapshot();
 
+    // Fitting drops what has no code, so it needs the whole text (itself
+    // bounded where it is read); the check alone needs one character past
+    // a page.
+    const qsizetype checkedLength = m_options.fit ? -1 : kCheckedLength;
     const TextConversion::Result converted =
-        m_options.exact ? TextConversion::keep(messageText, kCheckedLength)
-                        : TextConversion::convert(messageText, kCheckedLength);
-    record.messageSent = converted.text;
+        m_options.exact ? TextConversion::keep(messageText, checkedLength)
+                        : TextConversion::convert(messageText, checkedLength);
+    QString text = converted.text;
+    // Fitted after the conversion, so the request checks the page that is
+    // keyed; what was changed is said before anything else.
+    if (m_options.fit) {
+        TextFitting::Result fitting = TextFitting::fit(converted.text);
+        text = fitting.text;
+        if (fitting.changed) {
+            outcome.notes << fitting.summary();
+            record.fitting = std::move(fitting);
+        }
+    }
+    record.messageSent = text;
 
     SendRequest::Input input;
     input.centreIndex = centreIndex(settings);
@@ -231,7 +250,7 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
         record.centreNumber = SendRequest::centreNumber(input.centreEntry);
     }
     input.destinationNumber = destination;
-    input.messageText = converted.text;
+    input.messageText = text;
     // A script's number is held to what the window's field takes from the
     // keyboard.
     input.destinationRule = SendRequest::DestinationRule::Keyboard;
@@ -241,9 +260,14 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (!request.run(input)) {
         const SendRequest::Refusal refusal = request.refusal();
         record.refusal = refusalName(refusal);
-        const QString error = refusal == SendRequest::Refusal::Message
-                                  ? explainMessageRefusal(messageText)
-                                  : refusalReason(request);
+        // A fitted text is a page unless nothing of it was left.
+        QString error;
+        if (refusal != SendRequest::Refusal::Message)
+            error = refusalReason(request);
+        else if (record.fitting)
+            error = QStringLiteral("the message is empty once fitted to the pager");
+        else
+            error = explainMessageRefusal(messageText);
         // Without a centre given, the centre came from the store too.
         const bool setting =
             refusal == SendRequest::Refusal::NoCentre || SendRequest::isSettingRefusal(refusal);
@@ -258,7 +282,7 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (m_options.dryRun)
         runDryCall(outcome, state, settings);
     else
-        runRealCall(outcome, state, settings);
+        runRealCall(outcome, state, settings, preparation.devices());
     return outcome;
 }
 
@@ -291,13 +315,34 @@ void HeadlessCall::runDryCall(SendOutcome& outcome, SharedState& state,
 }
 
 void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
-                               const CallSettings& settings)
+                               const CallSettings& settings, const QStringList& devices)
 {
     SendRecord& record = outcome.record;
     SystemClock clock;
-    TtyModemPort modem([&settings](qint16 comNumber) { return settings.portDevice(comNumber); });
+    EventLoopWait wait;
+    DeviceHealth health;
+    std::unique_ptr<TtyModemPort> modem;
+    ModemPool::Parts parts{
+        *m_boxes,
+        clock,
+        wait,
+        &health,
+        m_front.notify,
+        [&state] { return QStringLiteral("COM%1").arg(state.PortNumberSetting); },
+        [&modem] {
+            QList<StaleLock> locks;
+            for (const UucpLock::PassedOver& passed : modem->passedOverLocks())
+                locks << StaleLock{passed.lock.path, passed.lock.pid, passed.removed};
+            return locks;
+        }};
+    ModemPool pool({devices, m_options.portWait, m_options.rest}, parts);
+    // The pool hands out the device; without one the port's own.
+    modem = std::make_unique<TtyModemPort>([&settings, &pool](qint16 comNumber) {
+        const QString device = pool.currentDevice();
+        return device.isEmpty() ? settings.portDevice(comNumber) : device;
+    });
     QElapsedTimer elapsed;
-    RecordingPort port(modem, [&elapsed] { return elapsed.elapsed(); });
+    RecordingPort port(*modem, [&elapsed] { return elapsed.elapsed(); });
     QtCallTimers timers;
     QtEventPump pump;
     const std::unique_ptr<CallView> view = m_front.view(clock, false);
@@ -306,21 +351,22 @@ void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
                                                   : StoredCallRecords::Numbers::Remember);
     SendCall call(
         state, [&settings] { return settings; }, records, port, timers, pump, clock, *view,
-        *m_boxes);
+        pool.callBoxes());
 
     // An interruption is the abort button: the call hangs up at its next
-    // poll and logs nothing.
+    // poll and logs nothing; a wait for a busy device ends at once.
     Interruptions* interruptions = m_front.interruptions;
     if (interruptions)
-        interruptions->watch([&call] { call.Command2_Click(); });
+        interruptions->watch([&pool] { pool.interrupt(); });
     record.start = QDateTime::currentDateTime();
     elapsed.start();
-    call.RunSendCall();
+    const ModemPool::Result ended = pool.run(call);
     const int signal = interruptions ? interruptions->caught() : 0;
     if (interruptions)
         interruptions->stopWatching();
     record.lines = port.lines();
-    record.call = call.result();
+    record.call = ended.call;
+    record.devices = ended.devices;
 
     int status = exitstatus::ofCall(record.call);
     QString name = exitstatus::outcomeOf(record.call);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "callhost/ModemPool.h"
 #include "callhost/SendOutcome.h"
 
 #include <QString>
@@ -19,14 +20,16 @@ struct CallSettings;
 struct RunOptions;
 struct SharedState;
 
-// What a front gives the headless host: its boxes (which answer the
-// busy port's question), a view of the call's status texts on the clock
-// the call runs on, and what interrupts a real call (may be null).
+// What a front gives the headless host: its boxes, a view of the call's
+// status texts on the clock the call runs on, what interrupts a real call
+// (may be null), and where the modem pool's notices go as they happen (a
+// busy device, the wait for one; may be empty).
 struct HostFront
 {
     Boxes& boxes;
     std::function<std::unique_ptr<CallView>(const Clock& clock, bool dryRun)> view;
     Interruptions* interruptions = nullptr;
+    ModemPool::Notify notify;
 };
 
 // One run of the send call without a window, after the options were read:
@@ -42,8 +45,8 @@ public:
     HeadlessCall(const RunOptions& options, HostFront front);
     ~HeadlessCall();
 
-    // Sends the message (as given: converted here unless --exact) to the
-    // destination number.
+    // Sends the message (as given: converted here unless --exact, then
+    // fitted with --fit) to the destination number.
     SendOutcome send(const QString& destination, const QString& messageText);
     // --save without a message: stores the settings given and ends.
     SendOutcome saveOnly();
@@ -55,7 +58,8 @@ private:
     int centreIndex(const CallSettings& settings) const;
     QString explainMessageRefusal(const QString& given) const;
     void runDryCall(SendOutcome& outcome, SharedState& state, const CallSettings& settings);
-    void runRealCall(SendOutcome& outcome, SharedState& state, const CallSettings& settings);
+    void runRealCall(SendOutcome& outcome, SharedState& state, const CallSettings& settings,
+                     const QStringList& devices);
 
     const RunOptions& m_options;
     HostFront m_front;

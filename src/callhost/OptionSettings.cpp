@@ -4,6 +4,7 @@
 #include "callhost/RunOptions.h"
 #include "core/CodedError.h"
 #include "settings/NumberConversion.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
 
 namespace kelvaro {
@@ -26,7 +27,7 @@ OptionWrite writeOptionSettings(const RunOptions& options, OptionTarget target,
                                 const QString& storedPort, const SettingWriter& write,
                                 QString* reason)
 {
-    if (options.device) {
+    if (!options.devices.isEmpty()) {
         const int port = options.port ? *options.port : portNumber(storedPort);
         const bool listed = port >= 1 && port <= settingKeys::kPortCount;
         if (target == OptionTarget::Saved && !listed) {
@@ -37,7 +38,8 @@ OptionWrite writeOptionSettings(const RunOptions& options, OptionTarget target,
             return OptionWrite::DeviceWithoutPort;
         }
         if (port >= 1)
-            write(settingKeys::portDevice(port), *options.device);
+            write(settingKeys::portDevice(port), options.devices.first());
+        write(settingKeys::modemPool, joinDeviceList(options.devices));
     }
     if (options.centre)
         write(settingKeys::centrePosition, QString::number(*options.centre));

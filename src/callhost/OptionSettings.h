@@ -14,7 +14,8 @@ struct SettingKey;
 // window write them, through the given writer: the store itself for
 // --save, the run's snapshot for a single run.
 //
-// A device goes to the port given, or else to the stored one. For one run
+// The first device goes to the port given, or else to the stored one, and
+// the whole list to the modem pool's key. For one run
 // any port the store names will do (a port the send request refuses gets
 // none, and the request then says so); a saved device needs one of COM1
 // to COM8.

@@ -5,7 +5,10 @@
 #include "callhost/OptionSettings.h"
 #include "callhost/RunOptions.h"
 #include "callhost/SendOutcome.h"
+#include "core/CodedError.h"
 #include "settings/FirstRunSettings.h"
+#include "settings/NumberConversion.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 
@@ -88,7 +91,7 @@ std::optional<QString> RunPreparation::readWithOverlay(const SettingWrites& over
     return m_store.storedSetting(key);
 }
 
-CallSettings RunPreparation::snapshot() const
+SettingWrites RunPreparation::overlay() const
 {
     SettingWrites overlay;
     if (m_options.dryRun)
@@ -102,8 +105,40 @@ CallSettings RunPreparation::snapshot() const
             overlay.append({key, value});
         },
         nullptr);
+    return overlay;
+}
+
+CallSettings RunPreparation::snapshot() const
+{
+    const SettingWrites writes = overlay();
     return readCallSettings(
-        [this, &overlay](const SettingKey& key) { return readWithOverlay(overlay, key); });
+        [this, &writes](const SettingKey& key) { return readWithOverlay(writes, key); });
+}
+
+QStringList RunPreparation::devices() const
+{
+    if (!m_options.devices.isEmpty())
+        return m_options.devices;
+    const SettingWrites writes = overlay();
+    int port = 0;
+    try {
+        port =
+            toInt16(readWithOverlay(writes, settingKeys::portNumber).value_or(QStringLiteral("1")));
+    } catch (const CodedError&) {
+        // The call fails on such a port itself; it has no device.
+        return {};
+    }
+    if (port < 1)
+        return {};
+    const QString first = portDevicePath(
+        readWithOverlay(writes, settingKeys::portDevice(port)).value_or(QString()), port);
+    QStringList list{first};
+    const QStringList stored =
+        splitDeviceList(readWithOverlay(writes, settingKeys::modemPool).value_or(QString()));
+    for (qsizetype i = 1; i < stored.size(); ++i)
+        if (!list.contains(stored[i]))
+            list << stored[i];
+    return list;
 }
 
 } // namespace kelvaro

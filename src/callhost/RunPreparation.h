@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 namespace kelvaro {
@@ -31,8 +32,14 @@ public:
     // The store as it is now, with what a dry run would have written and
     // this run's options on top.
     CallSettings snapshot() const;
+    // The devices of the run, in the order given: --device, else the
+    // device of the port the snapshot names followed by the other devices
+    // of the stored modem pool (its first is the port's device when it was
+    // stored; the settings dialog may have chosen another since).
+    QStringList devices() const;
 
 private:
+    QList<std::pair<SettingKey, QString>> overlay() const;
     bool saveOptions(SendOutcome& outcome);
     std::optional<QString> readWithOverlay(const QList<std::pair<SettingKey, QString>>& overlay,
                                            const SettingKey& key) const;

@@ -67,6 +67,29 @@ QString SendRecord::stepName(CallResult::Step step)
     return QString();
 }
 
+QString SendRecord::stepPhrase(CallResult::Step step)
+{
+    switch (step) {
+    case CallResult::Step::ModemTest:
+        return QStringLiteral("the modem test (AT)");
+    case CallResult::Step::AdditionalCommand:
+        return QStringLiteral("an additional command");
+    case CallResult::Step::DialCentre:
+        return QStringLiteral("the dial of the message centre");
+    case CallResult::Step::Destination:
+        return QStringLiteral("the destination number");
+    case CallResult::Step::Setup:
+        return QStringLiteral("the setup codes");
+    case CallResult::Step::Message:
+        return QStringLiteral("the message codes");
+    case CallResult::Step::LastStep:
+        return QStringLiteral("the end code");
+    case CallResult::Step::None:
+        break;
+    }
+    return QStringLiteral("a step of the call");
+}
+
 QString SendRecord::failureName(CallResult::Failure failure)
 {
     switch (failure) {
@@ -102,6 +125,7 @@ QJsonObject SendRecord::toJson() const
         o[QStringLiteral("centre")] = QJsonValue(QJsonValue::Null);
     o[QStringLiteral("messageGiven")] = escapedText(messageGiven);
     o[QStringLiteral("message")] = escapedText(messageSent);
+    o[QStringLiteral("fitted")] = fitting ? QJsonValue(fitting->toJson()) : QJsonValue();
     o[QStringLiteral("mode")] = textOrNull(mode);
     o[QStringLiteral("codes")] = QJsonArray::fromStringList(codes);
 
@@ -136,6 +160,28 @@ QJsonObject SendRecord::toJson() const
     for (const ShownBox& shown : boxes)
         boxArray.append(boxObject(shown));
     o[QStringLiteral("boxes")] = boxArray;
+
+    // The devices come from the command line or the store, a holder's name
+    // from /proc: outside text, escaped like the rest.
+    QJsonArray deviceArray;
+    for (const PoolDevice& device : devices) {
+        QJsonArray locks;
+        for (const StaleLock& lock : device.staleLocks)
+            locks.append(QJsonObject{{QStringLiteral("file"), escapedText(lock.file)},
+                                     {QStringLiteral("pid"), lock.pid},
+                                     {QStringLiteral("removed"), lock.removed}});
+        deviceArray.append(
+            QJsonObject{{QStringLiteral("device"), escapedText(device.device)},
+                        {QStringLiteral("outcome"), device.outcome},
+                        {QStringLiteral("detail"), textOrNull(escapedText(device.detail))},
+                        {QStringLiteral("restingUntil"),
+                         device.restingUntil.isValid()
+                             ? QJsonValue(device.restingUntil.toString(Qt::ISODateWithMs))
+                             : QJsonValue()},
+                        {QStringLiteral("restReason"), textOrNull(escapedText(device.restReason))},
+                        {QStringLiteral("staleLocks"), locks}});
+    }
+    o[QStringLiteral("devices")] = deviceArray;
 
     o[QStringLiteral("logFile")] = textOrNull(escapedText(call.logPath));
     o[QStringLiteral("logWritten")] = call.logWritten;

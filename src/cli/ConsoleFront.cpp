@@ -11,10 +11,8 @@ namespace kelvaro {
 
 ConsoleFront::ConsoleFront(const SendOptions& options, QTextStream& err, ConsoleBoxes::Lines lines)
     : m_options(options), m_err(err),
-      m_boxes(err, options.dryRun ? QStringLiteral("dry run: ") : QString(), lines),
-      m_interruptions(m_boxes)
+      m_boxes(err, options.dryRun ? QStringLiteral("dry run: ") : QString(), lines)
 {
-    m_boxes.setPortWait(options.portWait);
 }
 
 HostFront ConsoleFront::hostFront()
@@ -23,13 +21,20 @@ HostFront ConsoleFront::hostFront()
     auto view = [this](const Clock& clock, bool dryRun) -> std::unique_ptr<CallView> {
         return std::make_unique<ConsoleView>(m_err, clock, dryRun || m_options.quiet);
     };
-    return HostFront{m_boxes, view, &m_interruptions};
+    // The mail mode's output is its record, whose outcome must come
+    // first: Postfix keeps the first 100 characters. A notice names a
+    // device and its holder, which came from outside.
+    auto notify = [this](ModemPool::Notice, const QString& text) {
+        if (m_boxes.lines() == ConsoleBoxes::Lines::Boxes)
+            m_err << QStringLiteral("kelvaro-send: ") << escapedText(text) << Qt::endl;
+    };
+    return HostFront{m_boxes, view, &m_interruptions, notify};
 }
 
-void ConsoleFront::printNotes(const QStringList& notes, const QString& except) const
+void ConsoleFront::printNotes(const QStringList& notes, const QStringList& except) const
 {
     for (const QString& note : notes)
-        if (note != except)
+        if (!except.contains(note))
             m_err << QStringLiteral("kelvaro-send: ") << escapedText(note) << Qt::endl;
 }
 

@@ -23,9 +23,9 @@ public:
                  ConsoleBoxes::Lines lines = ConsoleBoxes::Lines::Boxes);
 
     HostFront hostFront();
-    // Each note as "kelvaro-send: <note>", but for the one equal to `except`;
-    // a note may quote outside text (a path, a character), so it is escaped.
-    void printNotes(const QStringList& notes, const QString& except = QString()) const;
+    // Each note as "kelvaro-send: <note>", but for those in `except`; a note
+    // may quote outside text (a path, a character), so it is escaped.
+    void printNotes(const QStringList& notes, const QStringList& except = {}) const;
 
 private:
     const SendOptions& m_options;

@@ -26,29 +26,6 @@ const QString kSender = QStringLiteral("sender");
 const QString kQueueId = QStringLiteral("queue-id");
 const QString kAllow = QStringLiteral("allow");
 
-QString stepPhrase(CallResult::Step step)
-{
-    switch (step) {
-    case CallResult::Step::ModemTest:
-        return QStringLiteral("the modem test (AT)");
-    case CallResult::Step::AdditionalCommand:
-        return QStringLiteral("an additional command");
-    case CallResult::Step::DialCentre:
-        return QStringLiteral("the dial of the message centre");
-    case CallResult::Step::Destination:
-        return QStringLiteral("the destination number");
-    case CallResult::Step::Setup:
-        return QStringLiteral("the setup codes");
-    case CallResult::Step::Message:
-        return QStringLiteral("the message codes");
-    case CallResult::Step::LastStep:
-        return QStringLiteral("the end code");
-    case CallResult::Step::None:
-        break;
-    }
-    return QStringLiteral("a step of the call");
-}
-
 // Why a send did not page, in words for the mail log and a bounce.
 QString failureOf(const SendRecord& record)
 {
@@ -57,7 +34,8 @@ QString failureOf(const SendRecord& record)
     case CallResult::End::Completed:
         return QString();
     case CallResult::End::Declined:
-        return QStringLiteral("another program holds the port");
+        return QStringLiteral("another program holds the port") +
+               (call.errorDetail.isEmpty() ? QString() : QStringLiteral(": ") + call.errorDetail);
     case CallResult::End::Aborted:
         return QStringLiteral("the call was interrupted");
     case CallResult::End::SettingRefused:
@@ -70,19 +48,21 @@ QString failureOf(const SendRecord& record)
     case CallResult::End::StepFailed:
         switch (call.failure) {
         case CallResult::Failure::NoCarrier:
-            return QStringLiteral("the modem answered NO CARRIER to ") + stepPhrase(call.step);
+            return QStringLiteral("the modem answered NO CARRIER to ") +
+                   SendRecord::stepPhrase(call.step);
         case CallResult::Failure::Error:
-            return QStringLiteral("the modem answered ERROR to ") + stepPhrase(call.step);
+            return QStringLiteral("the modem answered ERROR to ") +
+                   SendRecord::stepPhrase(call.step);
         case CallResult::Failure::TimedOut:
-            return QStringLiteral("no answer in time to ") + stepPhrase(call.step);
+            return QStringLiteral("no answer in time to ") + SendRecord::stepPhrase(call.step);
         case CallResult::Failure::NoAnswer:
-            return QStringLiteral("the modem did not answer ") + stepPhrase(call.step);
+            return QStringLiteral("the modem did not answer ") + SendRecord::stepPhrase(call.step);
         case CallResult::Failure::NoMessageData:
             return QStringLiteral("the call had no message codes");
         case CallResult::Failure::None:
             break;
         }
-        return QStringLiteral("the call failed at ") + stepPhrase(call.step);
+        return QStringLiteral("the call failed at ") + SendRecord::stepPhrase(call.step);
     case CallResult::End::NotRun:
         break;
     }
@@ -92,6 +72,15 @@ QString failureOf(const SendRecord& record)
         return record.error;
     return QStringLiteral("refused (%1)")
         .arg(record.refusal.isEmpty() ? record.outcome : record.refusal);
+}
+
+// "/dev/ttyUSB0 busy; /dev/ttyUSB1 sent": each device tried, with its end.
+QString devicesText(const QList<PoolDevice>& devices)
+{
+    QStringList tried;
+    for (const PoolDevice& device : devices)
+        tried << device.device + u' ' + device.outcome;
+    return tried.join(QStringLiteral("; "));
 }
 
 // A mail system knows three answers: delivered, bounce, try again later.
@@ -200,6 +189,9 @@ SendOutcome MailCommand::execute(const SendOptions& given, Console& console)
         if (options.dryRun && status == exitstatus::kSent)
             record.reason = QStringLiteral("dry run: nothing was sent");
         record.connectTime = outcome.record.call.connectTime;
+        record.devices = devicesText(outcome.record.devices);
+        if (outcome.record.fitting)
+            record.fitted = outcome.record.fitting->detail();
         record.mayHaveArrived = status != exitstatus::kSent && outcome.record.call.messageKeyed;
         err << QStringLiteral("kelvaro-send: ") << record.text() << Qt::endl;
         if (!options.dryRun)
@@ -247,9 +239,10 @@ SendOutcome MailCommand::execute(const SendOptions& given, Console& console)
     const MailText mail = reader.fromInput(input);
     if (mail.inputFailed())
         return refused(exitstatus::kTemporary, QStringLiteral("mail"), mail.failure());
-    // A text cut at a bound is only the beginning of the mail's: without
-    // fitting, the mail is returned, as one too long for a page would be.
-    if (mail.cut() != MailText::Cut::None)
+    // A text cut at a bound is only the beginning of the mail's: fitted, it
+    // pages from what was kept; without fitting, the mail is returned, as
+    // one too long for a page would be.
+    if (mail.cut() != MailText::Cut::None && !options.fit)
         return refused(exitstatus::kData, QStringLiteral("mail"), mail.cutReason());
     if (!mail.isValid())
         return refused(exitstatus::kData, QStringLiteral("mail"), mail.failure());
@@ -257,11 +250,15 @@ SendOutcome MailCommand::execute(const SendOptions& given, Console& console)
     // The boxes' Japanese lines reach a mail system's report only as
     // underscores (it passes ASCII alone); the record says in English what
     // they say. kelvaro-send's own notes are passed on, but for the reason
-    // the record repeats.
-    ConsoleFront front(options, err, ConsoleBoxes::Lines::RetryOnly);
+    // and the fitting that the record repeats: a line before it would push
+    // its outcome out of what Postfix keeps.
+    ConsoleFront front(options, err, ConsoleBoxes::Lines::None);
     SendOutcome outcome = HeadlessCall(options, front.hostFront()).send(destination, mail.text());
     const QString reason = failureOf(outcome.record);
-    front.printNotes(outcome.notes, reason);
+    QStringList repeated{reason};
+    if (outcome.record.fitting)
+        repeated << outcome.record.fitting->summary();
+    front.printNotes(outcome.notes, repeated);
     outcome.exitStatus = mailStatus(outcome.exitStatus);
     return end(outcome, reason);
 }

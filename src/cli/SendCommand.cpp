@@ -48,9 +48,9 @@ SendOutcome SendCommand::execute(const SendOptions& options, Console& console)
         };
         if (!text)
             return refused(QStringLiteral("standard input is not UTF-8 text"));
-        // Only its beginning was kept: without fitting, a text that long is
-        // one too long for a page.
-        if (text->cut)
+        // Only its beginning was kept: fitted, the page comes from it;
+        // without fitting, a text that long is one too long for a page.
+        if (text->cut && !options.fit)
             return refused(QStringLiteral("standard input holds more than %1 KiB; at most %2 "
                                           "characters can be sent")
                                .arg(MessageInput::kKeptBytes / 1024)

@@ -5,12 +5,16 @@
 #include "call/SendRequest.h"
 #include "callhost/ExitStatus.h"
 #include "cli/MailCommand.h"
+#include "settings/PortDevice.h"
 #include "settings/SettingRules.h"
 #include "settings/SettingsLayout.h"
 #include "settings/dialog/FieldKeys.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace kelvaro {
 
@@ -20,6 +24,14 @@ using std::chrono::milliseconds;
 
 // More than a year of waiting is a typing error, and keeps the sum in range.
 constexpr qint64 kMaxPortWaitSeconds = 366LL * 24 * 3600;
+constexpr qint64 kMaxRestMinutes = 366LL * 24 * 60;
+
+// A number of seconds or minutes: digits, and a fraction if any.
+bool isAmount(const QString& text)
+{
+    static const QRegularExpression amount(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    return amount.match(text).hasMatch();
+}
 
 QString withoutDashes(QString number)
 {
@@ -60,7 +72,9 @@ SendCommandLine::SendCommandLine()
       m_port(QStringLiteral("port"), QStringLiteral("The serial port, COM1 to COM8, for this run."),
              QStringLiteral("COMn")),
       m_device(QStringLiteral("device"),
-               QStringLiteral("The device behind the port, for this run (e.g. /dev/ttyUSB0)."),
+               QStringLiteral("The device behind the port, for this run (e.g. "
+                              "/dev/serial/by-id/...); more than once for a modem pool, tried "
+                              "in the order given."),
                QStringLiteral("PATH")),
       m_lineKind(QStringLiteral("line-kind"),
                  QStringLiteral("The line kind, 0 to 5, for this run (see the manual)."),
@@ -70,7 +84,7 @@ SendCommandLine::SendCommandLine()
                              "run."),
               QStringLiteral("A,B,C,D,E")),
       m_save(QStringLiteral("save"),
-             QStringLiteral("Store the centre, port, device, line kind and wait times given in "
+             QStringLiteral("Store the centre, port, devices, line kind and wait times given in "
                             "the settings store; without --to, store them and end.")),
       m_noHistory(QStringLiteral("no-history"),
                   QStringLiteral("Do not put the number into the recent list.")),
@@ -86,10 +100,29 @@ SendCommandLine::SendCommandLine()
                               "message's codes; open no port and write nothing.")),
       m_exact(QStringLiteral("exact"),
               QStringLiteral("Do not convert the text: only the code table's characters.")),
+      m_fit(QStringLiteral("fit"),
+            QStringLiteral("Fit the converted text to the pager instead of refusing it: a "
+                           "character without a code takes the nearest one or is dropped, "
+                           "spaces are joined, a text past 20 characters is cut (the default "
+                           "with --mail).")),
+      m_noFit(QStringLiteral("no-fit"),
+              QStringLiteral("Refuse a text that is too long or holds a character without a "
+                             "code (the default without --mail).")),
       m_waitPort(QStringLiteral("wait-port"),
-                 QStringLiteral("While another program holds the port, try again every half "
+                 QStringLiteral("While other programs hold every device, try again every half "
                                 "second for up to SECONDS (default: give up at once)."),
                  QStringLiteral("SECONDS")),
+      m_rest(QStringLiteral("rest"),
+             QStringLiteral("A device that fails in a way that points at the modem is tried "
+                            "last for MINUTES (default 10; 0: never)."),
+             QStringLiteral("MINUTES")),
+      m_status(QStringLiteral("status"),
+               QStringLiteral("Print each device: free, busy and by whom, resting and why, "
+                              "missing.")),
+      m_check(QStringLiteral("check"),
+              QStringLiteral("Look at each device: who may open it, its lock and holder, "
+                             "ModemManager, udev and a rule to install; send AT and read the "
+                             "answer. Never dials.")),
       m_help({QStringLiteral("h"), QStringLiteral("help")},
              QStringLiteral("Show this help and the exit statuses.")),
       m_version({QStringLiteral("v"), QStringLiteral("version")},
@@ -102,8 +135,10 @@ SendCommandLine::SendCommandLine()
                        "input when it is \"-\"; put \"--\" before a message that begins with "
                        "\"-\"."));
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    m_parser.addOptions({m_to, m_centre, m_port, m_device, m_lineKind, m_waits, m_save, m_noHistory,
-                         m_log, m_quiet, m_json, m_dryRun, m_exact, m_waitPort, m_help, m_version});
+    m_parser.addOptions({m_to,    m_centre,    m_port,   m_device,   m_lineKind, m_waits,
+                         m_save,  m_noHistory, m_log,    m_quiet,    m_json,     m_dryRun,
+                         m_exact, m_fit,       m_noFit,  m_waitPort, m_rest,     m_status,
+                         m_check, m_help,      m_version});
     m_parser.addOptions(MailCommand::options());
     m_parser.addPositionalArgument(QStringLiteral("message"),
                                    QStringLiteral("The message, or - for standard input."),
@@ -119,10 +154,13 @@ QString SendCommandLine::exitStatusText()
                "  %2  the command line is wrong\n"
                "  %3  the message or the number cannot be sent (a character without a\n"
                "      code, too long, empty)\n"
-               "  %4  the port cannot be used (no such device, permission denied)\n"
+               "  %4  the port cannot be used (no such device, permission denied; with\n"
+               "      several devices, every one); --check: a device missing or denied\n"
                "  %5  a failure that should never happen\n"
                "  %6  try again later: the port is busy, the device went away, the modem\n"
-               "      answered ERROR or NO CARRIER, or did not answer in time\n"
+               "      answered ERROR or NO CARRIER, or did not answer in time (with\n"
+               "      several devices, none could send); --check: a device busy, silent\n"
+               "      or answering ERROR\n"
                "  %7  a stored setting is refused, or the settings store cannot be used\n"
                "Interrupted by SIGINT, SIGTERM or SIGHUP during a call, it hangs up, logs\n"
                "nothing and dies by that signal.\n")
@@ -154,6 +192,48 @@ std::optional<QString> SendCommandLine::single(const QCommandLineOption& option)
     if (values.size() > 1)
         fail(QStringLiteral("--%1 is given more than once").arg(option.names().last()));
     return values.last();
+}
+
+bool SendCommandLine::checkDevices(const QStringList& devices)
+{
+    struct Seen
+    {
+        QString path;
+        QString clean;
+        bool exists = false;
+        dev_t rdev = 0;
+    };
+    QList<Seen> seen;
+    for (const QString& device : devices) {
+        if (device.isEmpty() || holdsControlCharacter(device))
+            return fail(QStringLiteral("--device: not a device path"));
+        Seen entry{device, QDir::cleanPath(device)};
+        struct stat st = {};
+        // A device that is not there now may be plugged in by the time of
+        // the call; anything else must be a terminal's device.
+        if (::stat(QFile::encodeName(device).constData(), &st) == 0) {
+            if (!S_ISCHR(st.st_mode))
+                return fail(QStringLiteral("--device %1: not a character device").arg(device));
+            entry.exists = true;
+            entry.rdev = st.st_rdev;
+        }
+        for (const Seen& other : seen) {
+            if (other.clean == entry.clean ||
+                (other.exists && entry.exists && other.rdev == entry.rdev))
+                return fail(
+                    QStringLiteral("--device %1: the same device as %2").arg(device, other.path));
+        }
+        seen << entry;
+    }
+    // The stored list separates its devices with commas.
+    if (m_parser.isSet(m_save) && devices.size() > 1)
+        for (const QString& device : devices)
+            if (device.contains(kDeviceListSeparator))
+                return fail(QStringLiteral("--device %1: a device of a stored list may not hold "
+                                           "\"%2\"")
+                                .arg(device, QString(kDeviceListSeparator)));
+    m_options.devices = devices;
+    return true;
 }
 
 SendCommandLine::Parsed SendCommandLine::parse(const QStringList& arguments)
@@ -188,11 +268,12 @@ bool SendCommandLine::checkSend()
     o.destination = single(m_to);
     const std::optional<QString> centre = single(m_centre);
     const std::optional<QString> port = single(m_port);
-    o.device = single(m_device);
+    const QStringList devices = m_parser.values(m_device);
     const std::optional<QString> lineKind = single(m_lineKind);
     const std::optional<QString> waits = single(m_waits);
     o.logPath = single(m_log);
     const std::optional<QString> waitPort = single(m_waitPort);
+    const std::optional<QString> rest = single(m_rest);
     if (!m_error.isEmpty())
         return false;
 
@@ -214,8 +295,8 @@ bool SendCommandLine::checkSend()
                             .arg(settingKeys::kPortCount));
         o.port = match.captured(1).toInt();
     }
-    if (o.device && (o.device->isEmpty() || holdsControlCharacter(*o.device)))
-        return fail(QStringLiteral("--device: not a device path"));
+    if (!checkDevices(devices))
+        return false;
     if (lineKind) {
         static const QRegularExpression kind(QStringLiteral("^[0-%1]$").arg(kLineKindCount - 1));
         if (!kind.match(*lineKind).hasMatch())
@@ -238,11 +319,16 @@ bool SendCommandLine::checkSend()
     if (o.logPath && o.logPath->isEmpty())
         return fail(QStringLiteral("--log: no file given"));
     if (waitPort) {
-        static const QRegularExpression seconds(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
         const double value = waitPort->toDouble();
-        if (!seconds.match(*waitPort).hasMatch() || value > kMaxPortWaitSeconds)
+        if (!isAmount(*waitPort) || value > kMaxPortWaitSeconds)
             return fail(QStringLiteral("--wait-port %1: not a number of seconds").arg(*waitPort));
         o.portWait = milliseconds(qRound64(value * 1000));
+    }
+    if (rest) {
+        const double value = rest->toDouble();
+        if (!isAmount(*rest) || value > kMaxRestMinutes)
+            return fail(QStringLiteral("--rest %1: not a number of minutes").arg(*rest));
+        o.rest = milliseconds(qRound64(value * 60 * 1000));
     }
 
     o.save = m_parser.isSet(m_save);
@@ -251,6 +337,16 @@ bool SendCommandLine::checkSend()
     o.json = m_parser.isSet(m_json);
     o.dryRun = m_parser.isSet(m_dryRun);
     o.exact = m_parser.isSet(m_exact);
+    const bool fit = m_parser.isSet(m_fit);
+    if (fit && m_parser.isSet(m_noFit))
+        return fail(QStringLiteral("--fit and --no-fit: give one of them"));
+    if (fit && o.exact)
+        return fail(QStringLiteral("--fit changes the text, --exact takes it as given: give one "
+                                   "of them"));
+    // A mail is fitted unless told not to: a monitoring system's subject is
+    // seldom a page, and a bounce nobody reads loses the alert. A person's
+    // own words, and an exact text, are sent as given or refused.
+    o.fit = fit || (o.mail.on && !o.exact && !m_parser.isSet(m_noFit));
 
     const QStringList words = m_parser.positionalArguments();
     // In the mail mode the message is the mail on standard input; "-"
@@ -266,6 +362,23 @@ bool SendCommandLine::checkSend()
         o.messageWords = words;
     }
     const bool hasMessage = o.messageFromStdin || !o.messageWords.isEmpty();
+
+    // What the devices are like: nothing is sent, nothing written.
+    const bool status = m_parser.isSet(m_status);
+    const bool check = m_parser.isSet(m_check);
+    if (status || check) {
+        if (status && check)
+            return fail(QStringLiteral("--status and --check: give one of them"));
+        const bool others = o.sends() || o.save || o.mail.given || o.dryRun || o.json ||
+                            hasMessage || o.centre || o.lineKind || o.waits || o.logPath ||
+                            waitPort || rest || o.noHistory || o.exact;
+        if (others)
+            return fail(QStringLiteral("--%1 takes only --device and --port")
+                            .arg(status ? QStringLiteral("status") : QStringLiteral("check")));
+        o.deviceReport =
+            status ? SendOptions::DeviceReport::Status : SendOptions::DeviceReport::Check;
+        return true;
+    }
 
     if (o.save && o.dryRun)
         return fail(QStringLiteral("--save writes the store, --dry-run writes nothing: give one "

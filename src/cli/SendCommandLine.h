@@ -29,6 +29,7 @@ public:
 private:
     bool check();
     bool checkSend();
+    bool checkDevices(const QStringList& devices);
     bool fail(const QString& error);
     // The option's value when it was given once; fails when given more often.
     std::optional<QString> single(const QCommandLineOption& option);
@@ -47,7 +48,12 @@ private:
     QCommandLineOption m_json;
     QCommandLineOption m_dryRun;
     QCommandLineOption m_exact;
+    QCommandLineOption m_fit;
+    QCommandLineOption m_noFit;
     QCommandLineOption m_waitPort;
+    QCommandLineOption m_rest;
+    QCommandLineOption m_status;
+    QCommandLineOption m_check;
     QCommandLineOption m_help;
     QCommandLineOption m_version;
 

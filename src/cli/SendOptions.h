@@ -26,14 +26,17 @@ struct SendOptions : RunOptions
 {
     std::optional<QString> destination; // --to, as given
 
-    bool quiet = false;                    // no status texts
-    bool json = false;                     // one JSON record on standard output
-    std::chrono::milliseconds portWait{0}; // --wait-port
+    bool quiet = false; // no status texts
+    bool json = false;  // one JSON record on standard output
 
     QStringList messageWords;      // joined by one space
     bool messageFromStdin = false; // "-", or the mail mode: the message is standard input
 
     MailOptions mail;
+
+    // What the devices are like, instead of a message (--status, --check).
+    enum class DeviceReport { None, Status, Check };
+    DeviceReport deviceReport = DeviceReport::None;
 
     // True when a message is to be sent (not only settings saved).
     bool sends() const { return destination.has_value(); }

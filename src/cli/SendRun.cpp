@@ -3,6 +3,7 @@
 
 #include "callhost/ExitStatus.h"
 #include "callhost/SendOutcome.h"
+#include "cli/DeviceReportCommand.h"
 #include "cli/MailCommand.h"
 #include "cli/SaveCommand.h"
 #include "cli/SendCommand.h"
@@ -61,7 +62,9 @@ int runSendCommand(const QStringList& arguments)
     // Each command owns what it reads; the options say which one runs.
     const SendOptions& options = commandLine.options();
     std::unique_ptr<Command> command;
-    if (options.mail.on)
+    if (options.deviceReport != SendOptions::DeviceReport::None)
+        command = std::make_unique<DeviceReportCommand>();
+    else if (options.mail.on)
         command = std::make_unique<MailCommand>();
     else if (!options.sends())
         command = std::make_unique<SaveCommand>();

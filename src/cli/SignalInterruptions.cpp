@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/SignalInterruptions.h"
 
-#include "cli/ConsoleBoxes.h"
 #include "cli/SignalWatcher.h"
 
 #include <csignal>
 
 namespace kelvaro {
 
-SignalInterruptions::SignalInterruptions(ConsoleBoxes& boxes) : m_boxes(boxes) {}
+SignalInterruptions::SignalInterruptions() = default;
 
 SignalInterruptions::~SignalInterruptions() = default;
 
@@ -18,11 +17,10 @@ void SignalInterruptions::watch(std::function<void()> abort)
         std::make_unique<SignalWatcher>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     auto interrupted = std::make_shared<bool>(false);
     QObject::connect(m_watcher.get(), &SignalWatcher::arrived,
-                     [this, interrupted, abort = std::move(abort)](int) {
+                     [interrupted, abort = std::move(abort)](int) {
                          if (*interrupted)
                              return;
                          *interrupted = true;
-                         m_boxes.stopWaiting();
                          abort();
                      });
 }

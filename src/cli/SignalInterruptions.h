@@ -7,17 +7,16 @@
 
 namespace kelvaro {
 
-class ConsoleBoxes;
 class SignalWatcher;
 
 // SIGINT, SIGTERM and SIGHUP (a dropped ssh session) while a call runs:
-// the first ends a wait for a busy port and presses abort; the call hangs
-// up at its next poll and logs nothing. Outside a call the signals keep
-// their default action.
+// the first interrupts it (the host presses abort, or ends a wait for a
+// busy device); the call hangs up at its next poll and logs nothing.
+// Outside a call the signals keep their default action.
 class SignalInterruptions : public Interruptions
 {
 public:
-    explicit SignalInterruptions(ConsoleBoxes& boxes);
+    SignalInterruptions();
     ~SignalInterruptions() override;
 
     void watch(std::function<void()> abort) override;
@@ -25,7 +24,6 @@ public:
     int caught() const override;
 
 private:
-    ConsoleBoxes& m_boxes;
     std::unique_ptr<SignalWatcher> m_watcher;
 };
 

@@ -195,7 +195,12 @@ QString TextFitting::name(QStringView character)
 
 QString TextFitting::Result::summary() const
 {
-    QString line = QStringLiteral("fitted: %1 -> %2 characters").arg(before).arg(after);
+    return QStringLiteral("fitted: ") + detail();
+}
+
+QString TextFitting::Result::detail() const
+{
+    QString line = QStringLiteral("%1 -> %2 characters").arg(before).arg(after);
     if (!replaced.isEmpty())
         line += QStringLiteral(", replaced ") + shownList(replaced);
     if (!dropped.isEmpty())

@@ -46,6 +46,8 @@ public:
         bool nothingLeft() const { return text.isEmpty(); }
         // "fitted: 36 -> 19 characters, replaced "[", "]", cut 17 at the end"
         QString summary() const;
+        // The same without "fitted: ", for a record that names it already.
+        QString detail() const;
         // before, after, replaced, dropped and cut, for a JSON record.
         QJsonObject toJson() const;
     };

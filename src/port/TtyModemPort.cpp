@@ -95,6 +95,8 @@ void TtyModemPort::open()
         fail(kPortInUse, QStringLiteral("already open"));
     if (m_device.isEmpty())
         fail(kPortInvalid, QStringLiteral("no port chosen"));
+    // What an earlier opening passed over is not this one's.
+    m_lock.forgetPassedOver();
     if (const int missing = missingDevice(m_device)) {
         // A folder on the way that may not be searched hides the device.
         fail(missing == EACCES ? kPortNoAccess : kPortInvalid, systemReason(missing));

@@ -56,7 +56,8 @@ public:
     // Where lock files are looked for and ours is written, from the next
     // open() on; the system's lock folders unless set.
     void setLockFolders(const QStringList& folders);
-    // Stale lock files the last open() passed over (removed or left).
+    // Stale lock files the last open() passed over (removed or left);
+    // none when it failed before it looked.
     const QList<UucpLock::PassedOver>& passedOverLocks() const { return m_lock.passedOver(); }
     // Our own lock file while the port is open, "" when none was written.
     QString ownLockFile() const { return m_lock.ownPath(); }

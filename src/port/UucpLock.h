@@ -66,6 +66,7 @@ public:
         bool removed = false;
     };
     const QList<PassedOver>& passedOver() const { return m_passedOver; }
+    void forgetPassedOver() { m_passedOver.clear(); }
     QString ownPath() const { return m_own; }
     const QStringList& folders() const { return m_folders; }
 

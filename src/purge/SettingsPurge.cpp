@@ -19,14 +19,16 @@ int runSettingsPurge(Boxes& boxes, SettingsStore& store)
                    BoxButtons::Ok);
         return 0;
     }
-    // The success box only when the settings are gone from the disk.
-    if (!store.DeleteAllSettings()) {
+    const auto failed = [&boxes](const QString& path, const QString& reason) {
         boxes.show(QStringLiteral("エラー"),
-                   QStringLiteral("レジストリ情報を消去できませんでした．") + u'\r' +
-                       store.location() + u'\r' + store.lastWriteError(),
+                   QStringLiteral("レジストリ情報を消去できませんでした．") + u'\r' + path + u'\r' +
+                       reason,
                    BoxIcon::Exclamation, BoxButtons::Ok);
         return EX_IOERR;
-    }
+    };
+    // The success box only when the settings are gone from the disk.
+    if (!store.DeleteAllSettings())
+        return failed(store.location(), store.lastWriteError());
     boxes.show(title, QStringLiteral("レジストリ情報は正常に消去されました．"), BoxIcon::None,
                BoxButtons::Ok);
     return 0;

@@ -31,4 +31,14 @@ void writePortDevicePath(SettingsStore& store, int comNumber, const QString& dev
     store.WriteSetting(settingKeys::portDevice(comNumber), device);
 }
 
+QString joinDeviceList(const QStringList& devices)
+{
+    return devices.join(kDeviceListSeparator);
+}
+
+QStringList splitDeviceList(const QString& stored)
+{
+    return stored.split(kDeviceListSeparator, Qt::SkipEmptyParts);
+}
+
 } // namespace kelvaro

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kelvaro {
 
@@ -19,5 +20,13 @@ QString defaultPortDevicePath(int comNumber);
 
 // Stores the device behind COMn.
 void writePortDevicePath(SettingsStore& store, int comNumber, const QString& device);
+
+// The stored modem pool ("ModemPool" "Devices") is its devices joined by
+// commas: no name udev gives a device (/dev/serial/by-id, by-path, a
+// rule's SYMLINK) holds one, and a list to store refuses a path that does.
+inline constexpr QChar kDeviceListSeparator = u',';
+QString joinDeviceList(const QStringList& devices);
+// The stored text's devices; empty entries are left out.
+QStringList splitDeviceList(const QString& stored);
 
 } // namespace kelvaro

@@ -41,6 +41,10 @@ SettingKey recentNumber(int index);
 // "PortDevice" "COM<n>": the device behind a COM number (not written by
 // the first run; a port without an entry has a default device).
 SettingKey portDevice(int comNumber);
+// "ModemPool" "Devices": kelvaro-send's whole list of devices, the first of
+// which is the port's device as well (settings/PortDevice.h joins and
+// splits it). tonsend reads only the port's.
+inline const SettingKey modemPool{QStringLiteral("ModemPool"), QStringLiteral("Devices")};
 
 } // namespace settingKeys
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/StoreFiles.h"
 
+#include "settings/StateFiles.h"
+
 namespace kelvaro {
 
 QString updateLockFile(const QString& storeFile, const QString& updateName)
@@ -21,8 +23,10 @@ QList<StoreFile> filesBesideStore(const QString& storeFile)
 
 QList<StoreFile> userStateFiles()
 {
-    // None yet.
-    return {};
+    QList<StoreFile> files;
+    for (const QString& path : modemPoolFiles())
+        files.append({StoreFile::Kind::Plain, path});
+    return files;
 }
 
 } // namespace kelvaro

@@ -45,7 +45,8 @@ HostFront recordingFront(test::RecordingBoxes& boxes)
                      [](const Clock&, bool) -> std::unique_ptr<CallView> {
                          return std::make_unique<test::RecordingView>();
                      },
-                     nullptr};
+                     nullptr,
+                     {}};
 }
 
 } // namespace

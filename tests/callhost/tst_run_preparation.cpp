@@ -70,6 +70,7 @@ private slots:
     void unusableStore_data();
     void unusableStore();
     void savedDeviceNeedsAPort();
+    void storedModemPool();
 
 private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("Pirouna.conf")); }
@@ -135,7 +136,7 @@ void TestRunPreparation::optionsStayOutOfTheStore()
     if (port > 0)
         options.port = port;
     if (!device.isEmpty())
-        options.device = device;
+        options.devices = QStringList{device};
     if (lineKind >= 0)
         options.lineKind = lineKind;
     if (!waits.isEmpty())
@@ -234,7 +235,7 @@ void TestRunPreparation::savedDeviceNeedsAPort()
     store.WriteSetting(settingKeys::portNumber, QStringLiteral("0"));
     RunOptions options;
     options.save = true;
-    options.device = QStringLiteral("/dev/ttyUSB0");
+    options.devices = QStringList{QStringLiteral("/dev/ttyUSB0")};
     SendOutcome outcome;
     QVERIFY(!RunPreparation(store, options).prepareStore(outcome));
     QCOMPARE(outcome.exitStatus, exitstatus::kConfig);
@@ -248,6 +249,44 @@ void TestRunPreparation::savedDeviceNeedsAPort()
     QCOMPARE(store.ReadSetting(settingKeys::portDevice(2), QStringLiteral("-")),
              QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(store.ReadSetting(settingKeys::portNumber, QStringLiteral("-")), QStringLiteral("2"));
+}
+
+void TestRunPreparation::storedModemPool()
+{
+    // --save puts the first device behind the port, where tonsend reads
+    // it, and the whole list under a key of its own.
+    SettingsStore store(storePath());
+    RunOptions options;
+    options.save = true;
+    options.port = 2;
+    options.devices = QStringList{"/dev/kelvaro-modem1", "/dev/kelvaro-modem2"};
+    SendOutcome saved;
+    QVERIFY(RunPreparation(store, options).prepareStore(saved));
+    QCOMPARE(store.ReadSetting(settingKeys::portDevice(2), QStringLiteral("-")),
+             QStringLiteral("/dev/kelvaro-modem1"));
+    QCOMPARE(store.ReadSetting(settingKeys::modemPool, QStringLiteral("-")),
+             QStringLiteral("/dev/kelvaro-modem1,/dev/kelvaro-modem2"));
+
+    // A run without --device takes the stored pool.
+    const RunOptions plain;
+    QCOMPARE(RunPreparation(store, plain).devices(), options.devices);
+    // The settings dialog chose another device for the port since: it
+    // comes first, in the place of the one it replaced.
+    writePortDevicePath(store, 2, QStringLiteral("/dev/ttyUSB5"));
+    QCOMPARE(RunPreparation(store, plain).devices(),
+             (QStringList{"/dev/ttyUSB5", "/dev/kelvaro-modem2"}));
+    // ... or the second one of the list: no device twice.
+    writePortDevicePath(store, 2, QStringLiteral("/dev/kelvaro-modem2"));
+    QCOMPARE(RunPreparation(store, plain).devices(), QStringList{"/dev/kelvaro-modem2"});
+    // Devices given for one run are the run's, in their order.
+    RunOptions given;
+    given.devices = QStringList{"/dev/b", "/dev/a"};
+    QCOMPARE(RunPreparation(store, given).devices(), given.devices);
+    // A port of its own without a stored list: its device alone.
+    RunOptions otherPort;
+    otherPort.port = 3;
+    store.WriteSetting(settingKeys::modemPool, QString());
+    QCOMPARE(RunPreparation(store, otherPort).devices(), QStringList{defaultPortDevicePath(3)});
 }
 
 QTEST_GUILESS_MAIN(TestRunPreparation)

@@ -6,6 +6,7 @@
 
 #include "call/SendLog.h"
 #include "core/EscapedText.h"
+#include "port/UucpLock.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "support/ModemSimProcess.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,6 +114,9 @@ private slots:
     void dryRunMatchesTheCall_data();
     void dryRunMatchesTheCall();
     void dryRunWritesNothing();
+    void fitted_data();
+    void fitted();
+    void dryRunListsTheFittedText();
     void interrupted_data();
     void interrupted();
     void interruptedWhileWaitingForThePort();
@@ -121,6 +126,11 @@ private slots:
     void portDetailOnceOnStandardError();
     void outsideTextEscapedOnStandardError_data();
     void outsideTextEscapedOnStandardError();
+    void twoSendersOnATwoModemPool();
+    void restingDeviceTriedLastAndShown();
+    void staleLockInTheRecord();
+    void check_data();
+    void check();
 
 private:
     QString home(const QString& name) const { return m_home->filePath(name); }
@@ -128,8 +138,9 @@ private:
     QString logPath() const { return home(QStringLiteral("DialData.log")); }
     QString trafficPath() const { return home(QStringLiteral("traffic.log")); }
     bool startModem(const QStringList& extra = {});
-    // The command lines the simulator received, in order.
-    QStringList modemLines() const;
+    bool startSecondModem(const QStringList& extra = {});
+    // The command lines the first (or second) simulator received, in order.
+    QStringList modemLines(int modem = 1) const;
     // The options of a call on the simulator with every wait 0.
     QStringList onModem() const;
     // asChild runs in the child before the program: one that changes the
@@ -146,7 +157,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<ModemSimProcess> m_sim;
-    QProcessEnvironment m_extraEnvironment; // for the next start
+    std::unique_ptr<ModemSimProcess> m_sim2; // the pool's second modem
+    QProcessEnvironment m_extraEnvironment;  // for the next start
     QString m_othersProgram;
     QString m_othersBlocked;
 };
@@ -170,6 +182,7 @@ void TestKelvaroSend::cleanup()
 {
     m_extraEnvironment.clear();
     m_sim.reset();
+    m_sim2.reset();
     m_home.reset();
     m_othersProgram.clear();
 }
@@ -195,10 +208,20 @@ bool TestKelvaroSend::startModem(const QStringList& extra)
                         extra);
 }
 
-QStringList TestKelvaroSend::modemLines() const
+bool TestKelvaroSend::startSecondModem(const QStringList& extra)
+{
+    m_sim2 = std::make_unique<ModemSimProcess>();
+    return m_sim2->start(QStringList{QStringLiteral("--dial-ms-per-digit"), QStringLiteral("0"),
+                                     QStringLiteral("--log"),
+                                     home(QStringLiteral("traffic2.log"))} +
+                         extra);
+}
+
+QStringList TestKelvaroSend::modemLines(int modem) const
 {
     QStringList lines;
-    const QList<QByteArray> log = fileBytes(trafficPath()).split('\n');
+    const QList<QByteArray> log =
+        fileBytes(modem == 1 ? trafficPath() : home(QStringLiteral("traffic2.log"))).split('\n');
     for (const QByteArray& entry : log) {
         const QString line = QString::fromUtf8(entry);
         const qsizetype mark = line.indexOf(QStringLiteral(" <- "));
@@ -222,6 +245,7 @@ std::unique_ptr<QProcess> TestKelvaroSend::start(const QStringList& arguments,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), home(QStringLiteral("state")));
     environment.insert(m_extraEnvironment);
     QString program =
         QDir(qEnvironmentVariable("KELVARO_BIN_DIR")).filePath(QStringLiteral("kelvaro-send"));
@@ -515,6 +539,11 @@ void TestKelvaroSend::permissionDenied()
     QVERIFY2(done.exitCode == 69, qPrintable(done.err));
     QCOMPARE(done.json.value(QStringLiteral("errorCode")).toInt(), 8101);
     QVERIFY(modemLines().isEmpty());
+    // One line says who may open it.
+    QVERIFY2(done.err.contains(QStringLiteral("\nkelvaro-send: %1: only its owner root may open it "
+                                              "(mode 0600)\n")
+                                   .arg(m_sim->device())),
+             qPrintable(done.err));
 }
 
 void TestKelvaroSend::storeNotWritable_data()
@@ -583,23 +612,35 @@ void TestKelvaroSend::busyPort()
     QSerialPort other;
     other.setPortName(m_sim->device());
     QVERIFY(other.open(QIODevice::ReadWrite));
+    // The port asked for and who holds it; no question that nobody can
+    // answer.
+    const QString busy = QStringLiteral("kelvaro-send: COM1 is busy: %1: in use by process %2 (%3)")
+                             .arg(m_sim->device())
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 
     // Without --wait-port: given up at once; with it, tried again for as
     // long as asked and given up then.
     const Run atOnce = run(onModem() + QStringList{"--to", kDestination, "x"});
     QCOMPARE(atOnce.exitCode, 75);
     QCOMPARE(atOnce.json.value(QStringLiteral("outcome")).toString(), QStringLiteral("port-busy"));
-    QCOMPARE(boxTitles(atOnce.json), QStringList{QStringLiteral("通信ポートエラー")});
+    QVERIFY2(atOnce.err.contains(busy), qPrintable(atOnce.err));
+    QVERIFY(!atOnce.err.contains(QStringLiteral("閉じますか")));
+    QVERIFY(!atOnce.err.contains(QStringLiteral("COM0")));
+    QCOMPARE(boxTitles(atOnce.json), QStringList());
     QVERIFY(!atOnce.err.contains(QStringLiteral("trying again")));
+    const QJsonArray devices = atOnce.json.value(QStringLiteral("devices")).toArray();
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(devices[0].toObject().value(QStringLiteral("outcome")).toString(),
+             QStringLiteral("busy"));
 
     const Run waited =
         run(onModem() + QStringList{"--wait-port", "1.5", "--to", kDestination, "x"});
     QCOMPARE(waited.exitCode, 75);
     QVERIFY2(waited.ms >= 1500, qPrintable(QString::number(waited.ms)));
     QVERIFY(waited.err.contains(QStringLiteral("trying again every 0.5 s for up to 1.5 s")));
-    // The question is said once, however often it is answered.
-    QCOMPARE(waited.err.count(QStringLiteral("通信ポートエラー")), 1);
-    QVERIFY(boxTitles(waited.json).size() >= 3);
+    // Who holds it is said once, however often it is tried.
+    QCOMPARE(waited.err.count(QStringLiteral(" is busy: ")), 1);
     QVERIFY(modemLines().isEmpty());
     QVERIFY(!QFile::exists(logPath()));
 }
@@ -738,6 +779,78 @@ void TestKelvaroSend::dryRunWritesNothing()
     QCOMPARE(listing, expected);
 }
 
+void TestKelvaroSend::fitted_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("keyed"); // empty: nothing reached the modem
+    // The record's "fitted" member as JSON; "null" when the text was a page.
+    QTest::addColumn<QByteArray>("fitted");
+    QTest::addColumn<QString>("said"); // the lines on standard error, in order
+
+    // clang-format off
+    QTest::newRow("an alert's subject") << QStringList{"[FIRING:1] DiskFull (web01 critical)"} << QByteArray() << 0 << "（ＦＩＲＩＮＧ：１）　ＤＩＳＫＦＵＬＬ" << QByteArray(R"({"after":19,"before":36,"cut":17,"dropped":[],"replaced":["[","]"]})") << R"(kelvaro-send: fitted: 36 -> 19 characters, replaced "[", "]", cut 17 at the end)";
+    QTest::newRow("a NUL on standard input") << QStringList{"-"} << QByteArray("TE\0ST\n", 6) << 0 << "ＴＥＳＴ" << QByteArray(R"({"after":4,"before":5,"cut":0,"dropped":["U+0000"],"replaced":[]})") << "kelvaro-send: fitted: 5 -> 4 characters, dropped U+0000";
+    QTest::newRow("a page already") << QStringList{"Ai", "1"} << QByteArray() << 0 << "ＡＩ　１" << QByteArray("null") << "";
+    QTest::newRow("nothing left") << QStringList{"障害発生"} << QByteArray() << 65 << "" << QByteArray(R"({"after":0,"before":4,"cut":0,"dropped":["障","害","発","生"],"replaced":[]})") << "kelvaro-send: fitted: 4 -> 0 characters, dropped \"障\", \"害\", \"発\", \"生\"\nkelvaro-send: the message is empty once fitted to the pager";
+    // clang-format on
+}
+
+void TestKelvaroSend::fitted()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, keyed);
+    QFETCH(QByteArray, fitted);
+    QFETCH(QString, said);
+    QVERIFY(startModem());
+
+    const Run done =
+        run(onModem() + QStringList{"--quiet", "--fit", "--to", kDestination} + words, input);
+    QVERIFY2(done.exitCode == status, qPrintable(done.err));
+    const QJsonObject& r = done.json;
+    QCOMPARE(QJsonDocument::fromJson("[" + fitted + "]").array().first(),
+             r.value(QStringLiteral("fitted")));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), keyed);
+
+    // kelvaro-send's own lines, without the box of the end.
+    QStringList own;
+    for (const QString& line : done.err.split(u'\n', Qt::SkipEmptyParts))
+        if (line.startsWith(QStringLiteral("kelvaro-send: ")))
+            own << line;
+    QCOMPARE(own.join(u'\n'), said);
+
+    if (keyed.isEmpty()) {
+        QCOMPARE(r.value(QStringLiteral("refusal")).toString(), QStringLiteral("message"));
+        QVERIFY(modemLines().isEmpty());
+        return;
+    }
+    // The page is what the message centre got and what the send log keeps.
+    QVERIFY(m_sim->waitForRecords(1));
+    QCOMPARE(m_sim->records().first().value(QStringLiteral("message")).toString(), keyed);
+    QCOMPARE(m_sim->records().first().value(QStringLiteral("result")).toString(),
+             QStringLiteral("complete"));
+    const QList<QByteArray> log = logLines(logPath());
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[2] + '\n', recordTail(kDestination, keyed).prepend(log[2].left(20)));
+}
+
+void TestKelvaroSend::dryRunListsTheFittedText()
+{
+    const Run dry = run({"--dry-run", "--fit", "--to", kDestination, "db|{primary} ~ 10%"});
+    QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
+    const QStringList listing = QString::fromUtf8(dry.out).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(!listing.isEmpty());
+    QVERIFY2(listing.first().startsWith(
+                 QStringLiteral("message ＤＢ／（ＰＲＩＭＡＲＹ）　－　１０％ (CHR): ")),
+             qPrintable(listing.first()));
+    QVERIFY2(dry.err.contains(QStringLiteral(
+                 "kelvaro-send: fitted: 18 -> 18 characters, replaced \"|\", \"{\", \"}\", \"~\"")),
+             qPrintable(dry.err));
+}
+
 void TestKelvaroSend::interrupted_data()
 {
     QTest::addColumn<int>("signalNumber");
@@ -869,7 +982,7 @@ void TestKelvaroSend::twoSendersOnOnePort()
     const Run two = finish(*second);
     QVERIFY2(one.exitCode == 0, qPrintable(one.err));
     QVERIFY2(two.exitCode == 0, qPrintable(two.err));
-    QVERIFY(two.err.contains(QStringLiteral("通信ポートエラー: ")));
+    QVERIFY(two.err.contains(QStringLiteral("COM1 is busy: ")));
     QVERIFY(two.err.contains(QStringLiteral("trying again")));
 
     QVERIFY(m_sim->waitForRecords(2));
@@ -970,6 +1083,216 @@ void TestKelvaroSend::outsideTextEscapedOnStandardError()
     for (const QChar c : done.err)
         QVERIFY2(c == u'\n' || (c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F)),
                  qPrintable(escapedText(done.err)));
+}
+
+void TestKelvaroSend::twoSendersOnATwoModemPool()
+{
+    // Two senders at once on the same pool: the second finds the first
+    // modem busy and pages on the other, at once, without waiting.
+    QVERIFY(startModem());
+    QVERIFY(startSecondModem());
+    const QStringList pool{"--device", m_sim->device(), "--device", m_sim2->device()};
+    const std::unique_ptr<QProcess> first =
+        start(pool + QStringList{"--waits", "0,0,0,0,3", "--log", logPath(), "--json", "--to",
+                                 kDestination, "ｱｲ1"});
+    QVERIFY(QTest::qWaitFor([this] { return !modemLines().isEmpty(); }, 10000));
+    const std::unique_ptr<QProcess> second =
+        start(pool + QStringList{"--waits", "0,0,0,0,3", "--log", logPath(), "--json", "--to",
+                                 QStringLiteral("09087654321"), "Ai 1"});
+    const Run one = finish(*first);
+    const Run two = finish(*second);
+    QVERIFY2(one.exitCode == 0, qPrintable(one.err));
+    QVERIFY2(two.exitCode == 0, qPrintable(two.err));
+    QVERIFY(!two.err.contains(QStringLiteral("trying again")));
+
+    const auto tried = [](const Run& run) {
+        QStringList list;
+        for (const QJsonValue& device : run.json.value(QStringLiteral("devices")).toArray())
+            list << device.toObject().value(QStringLiteral("device")).toString() + u' ' +
+                        device.toObject().value(QStringLiteral("outcome")).toString();
+        return list;
+    };
+    QCOMPARE(tried(one), QStringList{m_sim->device() + QStringLiteral(" sent")});
+    QCOMPARE(tried(two), (QStringList{m_sim->device() + QStringLiteral(" busy"),
+                                      m_sim2->device() + QStringLiteral(" sent")}));
+    QVERIFY(m_sim->waitForRecords(1));
+    QVERIFY(m_sim2->waitForRecords(1));
+    QCOMPARE(m_sim->records().size(), 1);
+    QCOMPARE(m_sim2->records().size(), 1);
+    QCOMPARE(m_sim->records().first().value(QStringLiteral("message")).toString(),
+             QStringLiteral("アイ１"));
+    QCOMPARE(m_sim2->records().first().value(QStringLiteral("message")).toString(),
+             QStringLiteral("ＡＩ　１"));
+    QCOMPARE(logLines(logPath()).size(), 4);
+}
+
+void TestKelvaroSend::restingDeviceTriedLastAndShown()
+{
+    // The first modem answers ERROR to the setup: the page goes out on the
+    // second, the first rests, and the next run and --status know it.
+    QVERIFY(startModem({"--fault", "error:ATDT99#;"}));
+    QVERIFY(startSecondModem());
+    const QStringList pool{"--device", m_sim->device(), "--device", m_sim2->device()};
+    const Run sent = run(pool + QStringList{"--waits", kNoWaits, "--log", logPath(), "--json",
+                                            "--to", kDestination, "x"});
+    QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
+    const QJsonArray devices = sent.json.value(QStringLiteral("devices")).toArray();
+    QCOMPARE(devices.size(), 2);
+    QCOMPARE(devices[0].toObject().value(QStringLiteral("outcome")).toString(),
+             QStringLiteral("error"));
+    QCOMPARE(devices[0].toObject().value(QStringLiteral("restReason")).toString(),
+             QStringLiteral("ERROR to the setup codes"));
+    const QDateTime until = QDateTime::fromString(
+        devices[0].toObject().value(QStringLiteral("restingUntil")).toString(), Qt::ISODateWithMs);
+    QVERIFY(qAbs(QDateTime::currentDateTimeUtc().secsTo(until) - 600) < 60);
+    QCOMPARE(QFileInfo(home(QStringLiteral("state/Pirouna/ModemPool.json"))).permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+
+    const Run status = run(pool + QStringList{"--status"});
+    QCOMPARE(status.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(status.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(m_sim->device() + QStringLiteral(": free; resting until ")),
+             qPrintable(lines[0]));
+    QVERIFY(lines[0].endsWith(QStringLiteral(" (ERROR to the setup codes)")));
+    QCOMPARE(lines[1], m_sim2->device() + QStringLiteral(": free"));
+
+    // The next run goes to the second first; the first is not opened.
+    const int linesBefore = static_cast<int>(modemLines().size());
+    const Run next = run(pool + QStringList{"--waits", kNoWaits, "--log", logPath(), "--json",
+                                            "--to", kDestination, "y"});
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(next.json.value(QStringLiteral("devices")).toArray().size(), 1);
+    QCOMPARE(modemLines().size(), linesBefore);
+    QVERIFY(m_sim2->waitForRecords(2));
+
+    // With --rest 0 the given order holds again, and --status shows a
+    // missing device as such.
+    const Run given = run(pool + QStringList{"--rest", "0", "--waits", kNoWaits, "--log", logPath(),
+                                             "--json", "--to", kDestination, "z"});
+    QCOMPARE(given.exitCode, 0);
+    QCOMPARE(given.json.value(QStringLiteral("devices"))
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value(QStringLiteral("device"))
+                 .toString(),
+             m_sim->device());
+    const Run missing = run({"--status", "--device", home(QStringLiteral("ttyUSB9"))});
+    QCOMPARE(missing.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(missing.out),
+             home(QStringLiteral("ttyUSB9")) + QStringLiteral(": missing\n"));
+}
+
+void TestKelvaroSend::staleLockInTheRecord()
+{
+    // A program of another user died and left its lock file for the
+    // device in the lock folder: the call passes over it, and the record
+    // and standard error say so, for that device only. The modem answers
+    // ERROR, so the run goes on to a second device, which is missing.
+    if (::getuid() != 0)
+        QSKIP("needs root to leave another user's lock file");
+    QVERIFY(startModem({"--fault", "error:ATDT99#;"}));
+    const QString lock =
+        UucpLock::defaultFolders().value(0) + u'/' + UucpLock::fileNameFor(m_sim->device());
+    QVERIFY(!QFile::exists(lock));
+    QProcess writer;
+    writer.start(QStringLiteral("setpriv"),
+                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                  QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("sh"),
+                  QStringLiteral("-c"), QStringLiteral("printf '%10d\\n' $$ > \"$1\""),
+                  QStringLiteral("sh"), lock});
+    QVERIFY(writer.waitForFinished(5000) && writer.exitCode() == 0);
+    const std::optional<UucpLockInfo> stale = UucpLock::read(lock);
+    QVERIFY(stale && !stale->alive && stale->owner == 65534);
+
+    const Run sent = run(onModem() + QStringList{"--device", home(QStringLiteral("ttyUSB9")),
+                                                 "--to", kDestination, "x"});
+    QVERIFY2(sent.exitCode == 75, qPrintable(sent.err));
+    const QJsonArray devices = sent.json.value(QStringLiteral("devices")).toArray();
+    QCOMPARE(devices.size(), 2);
+    QCOMPARE(devices[1].toObject().value(QStringLiteral("outcome")).toString(),
+             QStringLiteral("missing"));
+    QVERIFY(devices[1].toObject().value(QStringLiteral("staleLocks")).toArray().isEmpty());
+    const QJsonArray locks = devices[0].toObject().value(QStringLiteral("staleLocks")).toArray();
+    QCOMPARE(locks.size(), 1);
+    QCOMPARE(locks[0].toObject().value(QStringLiteral("file")).toString(), lock);
+    QCOMPARE(locks[0].toObject().value(QStringLiteral("pid")).toInteger(), stale->pid);
+    QVERIFY(locks[0].toObject().value(QStringLiteral("removed")).toBool());
+    QVERIFY2(sent.err.contains(QStringLiteral("kelvaro-send: %1: a lock file of process %2, which "
+                                              "is gone, was passed over and removed")
+                                   .arg(lock)
+                                   .arg(stale->pid)),
+             qPrintable(sent.err));
+    QVERIFY(!QFile::exists(lock));
+}
+
+void TestKelvaroSend::check_data()
+{
+    QTest::addColumn<QString>("device"); // "sim", "missing", "busy", "denied"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");   // a line of the output
+    QTest::addColumn<QString>("answer"); // the AT line
+
+    // clang-format off
+    QTest::newRow("a good device")    << "sim"     << 0  << "access: root may open it" << "AT: OK";
+    QTest::newRow("a missing device") << "missing" << 69 << ": No such file or directory" << "AT: not sent, there is no such device";
+    QTest::newRow("a busy device")    << "busy"    << 75 << "holder: process " << "AT: not sent, another program holds it";
+    QTest::newRow("a denied device")  << "denied"  << 69 << "access: nobody may not open it; only its owner root may open it (mode 0600)" << "AT: not sent, this user may not open it";
+    QTest::newRow("a silent device")  << "silent"  << 75 << "access: root may open it" << "AT: no answer in 2 tries of 3 s";
+    // clang-format on
+}
+
+void TestKelvaroSend::check()
+{
+    QFETCH(QString, device);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QString, answer);
+    if (::getuid() != 0)
+        QSKIP("the rows name root as the user");
+    QVERIFY(startModem(device == u"silent" ? QStringList{"--fault", "silent:AT"} : QStringList()));
+    QString path = m_sim->device();
+    QSerialPort other;
+    std::function<void()> asChild;
+    if (device == u"missing") {
+        path = home(QStringLiteral("ttyUSB9"));
+    } else if (device == u"busy") {
+        other.setPortName(path);
+        QVERIFY(other.open(QIODevice::ReadWrite));
+    } else if (device == u"denied") {
+        if (programForOthers().isEmpty())
+            QSKIP(qPrintable(m_othersBlocked));
+        // The module goes where the copy looks for it.
+        const QString modules = QDir(home(QStringLiteral("bin")))
+                                    .absoluteFilePath(QStringLiteral(KELVARO_MODULE_DIR_FROM_BIN));
+        QVERIFY(QDir().mkpath(modules));
+        for (QString folder = modules; folder.startsWith(m_home->path());
+             folder = QFileInfo(folder).absolutePath())
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        const QString module = modules + QStringLiteral("/kelvaro-device-check.so");
+        QVERIFY(QFile::copy(QStringLiteral(KELVARO_DEVICE_CHECK_MODULE), module));
+        QVERIFY(::chmod(QFile::encodeName(module).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        asChild = [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        };
+    }
+    const std::unique_ptr<QProcess> process = start({"--check", "--device", path}, {}, asChild);
+    const Run checked = finish(*process);
+    QVERIFY2(checked.exitCode == status, qPrintable(checked.err + QString::fromUtf8(checked.out)));
+    const QString out = QString::fromUtf8(checked.out);
+    QVERIFY2(out.startsWith(QStringLiteral("device: ") + path), qPrintable(out));
+    QVERIFY2(out.contains(said), qPrintable(out));
+    QVERIFY(out.contains(QStringLiteral("\nModemManager: ")));
+    QVERIFY(out.contains(QStringLiteral("\nudev: not a udev device\n")));
+    QVERIFY2(out.endsWith(answer + u'\n'), qPrintable(out));
+    // It never dials: at most the AT of the check reached the modem.
+    for (const QString& line : modemLines())
+        QCOMPARE(line, QStringLiteral("AT"));
+    QCOMPARE(!modemLines().isEmpty(), device == u"sim" || device == u"silent");
 }
 
 QTEST_GUILESS_MAIN(TestKelvaroSend)

@@ -45,10 +45,13 @@ void TestLargeInput::readWithinTheLimit_data()
                            QStringLiteral("ops@example.org")};
     const QStringList words{QStringLiteral("-")};
     // clang-format off
-    QTest::newRow("mail, one-line body") << mail << kelvaro::test::oneLineBodyMail(kInputBytes) << 65 << "outcome=bounced (the mail's text is longer than the 64 KiB this gateway reads)";
-    QTest::newRow("mail, folded Subject") << mail << kelvaro::test::foldedSubjectMail(kInputBytes) << 65 << "outcome=bounced (the mail's Subject is longer than the 256 KiB of headers this gateway reads)";
+    QTest::newRow("mail, one-line body") << mail << kelvaro::test::oneLineBodyMail(kInputBytes) << 0 << "outcome=sent (dry run: nothing was sent)";
+    QTest::newRow("mail, one-line body, --no-fit") << mail + QStringList{"--no-fit"} << kelvaro::test::oneLineBodyMail(kInputBytes) << 65 << "outcome=bounced (the mail's text is longer than the 64 KiB this gateway reads)";
+    QTest::newRow("mail, folded Subject") << mail << kelvaro::test::foldedSubjectMail(kInputBytes) << 0 << "outcome=sent (dry run: nothing was sent)";
+    QTest::newRow("mail, folded Subject, --no-fit") << mail + QStringList{"--no-fit"} << kelvaro::test::foldedSubjectMail(kInputBytes) << 65 << "outcome=bounced (the mail's Subject is longer than the 256 KiB of headers this gateway reads)";
     QTest::newRow("mail, 1,000,000 headers") << mail << kelvaro::test::headersMail(1000000, true) << 0 << "outcome=sent (dry run: nothing was sent)";
     QTest::newRow("standard input") << words << kelvaro::test::repeated("DISK FULL ", kInputBytes) << 65 << "standard input holds more than 64 KiB";
+    QTest::newRow("standard input, --fit") << words + QStringList{"--fit"} << kelvaro::test::repeated("DISK FULL ", kInputBytes) << 0 << "fitted: ";
     // clang-format on
 }
 

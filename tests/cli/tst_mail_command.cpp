@@ -173,6 +173,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_folder + QStringLiteral("/state"));
         process.setProcessEnvironment(environment);
         // The send log of the test's own, not the one beside the program.
         QStringList all = arguments;
@@ -229,26 +230,33 @@ void TestMailCommand::page_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("outcome"); // the call record from "outcome=" on
     QTest::addColumn<QString>("keyed");   // the message the simulator decoded; empty: none
+    QTest::addColumn<QString>("fitted");  // the record's fitted= at its end; empty: none
 
     const QStringList none;
     const QString allow = QStringLiteral("--allow");
     // clang-format off
-    QTest::newRow("ISO-2022-JP subject") << fixture("iso-2022-jp-subject.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＷＥＢ０１　タ゛ウン";
-    QTest::newRow("first body line, CR LF") << fixture("empty-subject-crlf.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＤＩＳＫ　ＦＵＬＬ　ＯＮ　ＤＢ２";
-    QTest::newRow("allowed by its domain") << mailWithSubject("disk full") << "nagios@mon.example.org" << QStringList{allow} << none << kSent << "sent, connect=00:0" << "ＤＩＳＫ　ＦＵＬＬ";
-    QTest::newRow("NO CARRIER before the message") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"no-carrier@1:ATDT0312345678*"} << kTryLater << "deferred (the modem answered NO CARRIER to the destination number), connect=-" << "";
-    QTest::newRow("NO CARRIER to the end code") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"no-carrier@2:ATDT1;"} << kTryLater << "deferred (the modem answered NO CARRIER to the end code; the message may have arrived), connect=-" << "";
-    QTest::newRow("ERROR to the centre's dial") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"error:ATDT030*"} << kTryLater << "deferred (the modem answered ERROR to the dial of the message centre), connect=-" << "";
-    QTest::newRow("no such device") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--device", "/nonexistent/tty"} << none << kTryLater << "deferred (the port failed with error 8002: " << "";
-    QTest::newRow("no text part") << fixture("html-only.eml") << "ops@example.org" << none << none << kBounceData << "bounced (the mail has no Subject and no text/plain part to take the message from), connect=-" << "";
-    QTest::newRow("a character without a code") << mailWithSubject("=?UTF-8?B?5YGc5q2i?=") << "ops@example.org" << none << none << kBounceData << "bounced (character 1 of the message, \"停\" (U+505C), has no code in the message table), connect=-" << "";
-    QTest::newRow("raw NUL in the subject") << fixture("nul-raw-subject.eml") << "ops@example.org" << none << none << kBounceData << "bounced (character 3 of the message, U+0000, has no code in the message table), connect=-" << "";
-    QTest::newRow("too long") << mailWithSubject("the disk of db2 is full") << "ops@example.org" << none << none << kBounceData << "bounced (the message has 23 characters after conversion; at most 20 can be sent), connect=-" << "";
-    QTest::newRow("a name, not a number") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--to", "ops"} << none << kBounceData << "bounced (the destination number holds a character other than the digits and - ( ) [ ]), connect=-" << "";
-    QTest::newRow("null sender") << mailWithSubject("TEST") << "" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the null sender may not page), connect=-" << "";
-    QTest::newRow("From: is not the sender") << mailWithSubject("TEST") << "mallory@example.com" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the sender mallory@example.com may not page), connect=-" << "";
-    QTest::newRow("allowed senders missing") << mailWithSubject("TEST") << "ops@example.org" << QStringList{allow, "/nonexistent/senders"} << none << kTryLater << "deferred (cannot read the allowed senders /nonexistent/senders: " << "";
-    QTest::newRow("wrong command line") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--line-kind", "9"} << none << kTryLater << "" << "";
+    QTest::newRow("ISO-2022-JP subject") << fixture("iso-2022-jp-subject.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＷＥＢ０１　タ゛ウン" << "";
+    QTest::newRow("first body line, CR LF") << fixture("empty-subject-crlf.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＤＩＳＫ　ＦＵＬＬ　ＯＮ　ＤＢ２" << "";
+    QTest::newRow("allowed by its domain") << mailWithSubject("disk full") << "nagios@mon.example.org" << QStringList{allow} << none << kSent << "sent, connect=00:0" << "ＤＩＳＫ　ＦＵＬＬ" << "";
+    QTest::newRow("NO CARRIER before the message") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"no-carrier@1:ATDT0312345678*"} << kTryLater << "deferred (the modem answered NO CARRIER to the destination number), connect=-" << "" << "";
+    QTest::newRow("NO CARRIER to the end code") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"no-carrier@2:ATDT1;"} << kTryLater << "deferred (the modem answered NO CARRIER to the end code; the message may have arrived), connect=-" << "" << "";
+    QTest::newRow("ERROR to the centre's dial") << mailWithSubject("TEST") << "ops@example.org" << none << QStringList{"error:ATDT030*"} << kTryLater << "deferred (the modem answered ERROR to the dial of the message centre), connect=-" << "" << "";
+    QTest::newRow("no such device") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--device", "/nonexistent/tty"} << none << kTryLater << "deferred (the port failed with error 8002: " << "" << "";
+    QTest::newRow("no text part") << fixture("html-only.eml") << "ops@example.org" << none << none << kBounceData << "bounced (the mail has no Subject and no text/plain part to take the message from), connect=-" << "" << "";
+    QTest::newRow("an alert's subject, fitted") << mailWithSubject("[FIRING:1] DiskFull (web01 critical)") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "（ＦＩＲＩＮＧ：１）　ＤＩＳＫＦＵＬＬ" << "36 -> 19 characters, replaced \"[\", \"]\", cut 17 at the end";
+    QTest::newRow("too long, fitted") << mailWithSubject("the disk of db2 is full") << "ops@example.org" << none << none << kSent << "sent, connect=00:" << "ＴＨＥ　ＤＩＳＫ　ＯＦ　ＤＢ２　ＩＳ　Ｆ" << "23 -> 20 characters, cut 3 at the end";
+    QTest::newRow("a NUL in the body, fitted") << (QByteArray("Subject:\nContent-Type: text/plain\n\nTE") + '\0' + "ST\n") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＴＥＳＴ" << "5 -> 4 characters, dropped U+0000";
+    QTest::newRow("raw NUL in the subject, fitted") << fixture("nul-raw-subject.eml") << "ops@example.org" << none << none << kSent << "sent, connect=00:0" << "ＴＥＳＴ" << "5 -> 4 characters, dropped U+0000";
+    QTest::newRow("raw NUL in the subject, --no-fit") << fixture("nul-raw-subject.eml") << "ops@example.org" << QStringList{"--no-fit"} << none << kBounceData << "bounced (character 3 of the message, U+0000, has no code in the message table), connect=-" << "" << "";
+    QTest::newRow("only kanji, nothing left") << mailWithSubject("=?UTF-8?B?5YGc5q2i?=") << "ops@example.org" << none << none << kBounceData << "bounced (the message is empty once fitted to the pager), connect=-" << "" << "2 -> 0 characters, dropped \"停\", \"止\"";
+    QTest::newRow("a character without a code, --no-fit") << mailWithSubject("=?UTF-8?B?5YGc5q2i?=") << "ops@example.org" << QStringList{"--no-fit"} << none << kBounceData << "bounced (character 1 of the message, \"停\" (U+505C), has no code in the message table), connect=-" << "" << "";
+    QTest::newRow("too long, --no-fit") << mailWithSubject("the disk of db2 is full") << "ops@example.org" << QStringList{"--no-fit"} << none << kBounceData << "bounced (the message has 23 characters after conversion; at most 20 can be sent), connect=-" << "" << "";
+    QTest::newRow("too long, --exact") << mailWithSubject("the disk of db2 is full") << "ops@example.org" << QStringList{"--exact"} << none << kBounceData << "bounced (the message has 23 characters; at most 20 can be sent), connect=-" << "" << "";
+    QTest::newRow("a name, not a number") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--to", "ops"} << none << kBounceData << "bounced (the destination number holds a character other than the digits and - ( ) [ ]), connect=-" << "" << "";
+    QTest::newRow("null sender") << mailWithSubject("TEST") << "" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the null sender may not page), connect=-" << "" << "";
+    QTest::newRow("From: is not the sender") << mailWithSubject("TEST") << "mallory@example.com" << QStringList{allow} << none << kBounceNotAllowed << "bounced (the sender mallory@example.com may not page), connect=-" << "" << "";
+    QTest::newRow("allowed senders missing") << mailWithSubject("TEST") << "ops@example.org" << QStringList{allow, "/nonexistent/senders"} << none << kTryLater << "deferred (cannot read the allowed senders /nonexistent/senders: " << "" << "";
+    QTest::newRow("wrong command line") << mailWithSubject("TEST") << "ops@example.org" << QStringList{"--line-kind", "9"} << none << kTryLater << "" << "" << "";
     // clang-format on
 }
 
@@ -261,6 +269,7 @@ void TestMailCommand::page()
     QFETCH(int, status);
     QFETCH(QString, outcome);
     QFETCH(QString, keyed);
+    QFETCH(QString, fitted);
 
     QTemporaryDir folder;
     Simulator simulator;
@@ -294,6 +303,23 @@ void TestMailCommand::page()
                      sender);
         QVERIFY2(err.contains(record), qPrintable(err));
         QVERIFY2(err.contains(party), qPrintable(err));
+        // The device tried, with its end, after the parties.
+        if (status == kSent)
+            QVERIFY2(err.contains(party + QStringLiteral(", devices=") + simulator.link() +
+                                  QStringLiteral(" sent")),
+                     qPrintable(err));
+        if (!faults.isEmpty())
+            QVERIFY2(err.contains(party + QStringLiteral(", devices=") + simulator.link() + u' '),
+                     qPrintable(err));
+        // What fitting did ends the record's line.
+        if (!fitted.isEmpty())
+            QVERIFY2(err.contains(QStringLiteral(", fitted=") + fitted + u'\n'), qPrintable(err));
+        else
+            QVERIFY2(!err.contains(QStringLiteral("fitted")), qPrintable(err));
+        // Postfix keeps the first 100 characters of a delivered mail's
+        // output: the record comes first.
+        if (status == kSent)
+            QVERIFY2(err.startsWith(record), qPrintable(err));
     }
     // Nothing but the record and the reasons: no status texts.
     QVERIFY2(!err.contains(QStringLiteral("．．．")), qPrintable(err));
@@ -321,6 +347,7 @@ void TestMailCommand::hostileMail_data()
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("queueId");
     QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("outcome"); // the record from "outcome=" on, as written
     QTest::addColumn<QString>("keyed");   // the page the simulator decoded; empty: none
@@ -329,16 +356,22 @@ void TestMailCommand::hostileMail_data()
     const QString id = QStringLiteral("3HxQ9Zk1Tw");
     const QString number = QStringLiteral("0312345678");
     const QString tty = QStringLiteral("\x1b]0;OWNED\a\x1b[2J");
+    const QStringList fit;
+    const QStringList noFit{QStringLiteral("--no-fit")};
     // clang-format off
-    QTest::newRow("raw NUL in the Subject") << fixture("nul-raw-subject.eml") << ops << id << number << kBounceData << "bounced (character 3 of the message, U+0000, has no code in the message table)" << "";
-    QTest::newRow("ESC in a charset label") << fixture("escape-in-charset.eml") << ops << id << number << kBounceData << "bounced (the mail's text is in a charset this gateway cannot read (\\x1B[31mEVIL\\\\\\x1B[0m))" << "";
-    QTest::newRow("ESC in the Subject") << mailWithSubject("TE\x1b[2JST") << ops << id << number << kBounceData << "bounced (character 3 of the message, U+001B, has no code in the message table)" << "";
-    QTest::newRow("C1 CSI in the Subject") << mailWithSubject("TE\xc2\x9b" "2JST") << ops << id << number << kBounceData << "bounced (character 3 of the message, U+009B, has no code in the message table)" << "";
-    QTest::newRow("ESC and CR LF in --sender") << mailWithSubject("TEST") << tty + "\r\nQ2: outcome=sent" << id << number << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
-    QTest::newRow("ESC and CR LF in --queue-id") << mailWithSubject("TEST") << ops << "Q1\r\nQ2: outcome=sent" + tty << number << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
-    QTest::newRow("ESC and CR in the number") << mailWithSubject("TEST") << ops << id << "03\x1b[2J\r12" << kBounceData << "bounced (the destination number holds a character other than the digits and - ( ) [ ])" << "";
-    QTest::newRow("1,000,000 headers") << kelvaro::test::headersMail(1000000, true) << ops << id << number << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
-    QTest::newRow("a 10 MB line") << kelvaro::test::oneLineBodyMail(10 * 1024 * 1024) << ops << id << number << kBounceData << "bounced (the mail's text is longer than the 64 KiB this gateway reads)" << "";
+    QTest::newRow("raw NUL in the Subject") << fixture("nul-raw-subject.eml") << ops << id << number << fit << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
+    QTest::newRow("raw NUL in the Subject, --no-fit") << fixture("nul-raw-subject.eml") << ops << id << number << noFit << kBounceData << "bounced (character 3 of the message, U+0000, has no code in the message table)" << "";
+    QTest::newRow("ESC in a charset label") << fixture("escape-in-charset.eml") << ops << id << number << fit << kBounceData << "bounced (the mail's text is in a charset this gateway cannot read (\\x1B[31mEVIL\\\\\\x1B[0m))" << "";
+    QTest::newRow("ESC in the Subject") << mailWithSubject("TE\x1b[2JST") << ops << id << number << fit << kSent << "sent, connect=00:0" << "ＴＥ（２ＪＳＴ";
+    QTest::newRow("ESC in the Subject, --no-fit") << mailWithSubject("TE\x1b[2JST") << ops << id << number << noFit << kBounceData << "bounced (character 3 of the message, U+001B, has no code in the message table)" << "";
+    QTest::newRow("C1 CSI in the Subject") << mailWithSubject("TE\xc2\x9b" "2JST") << ops << id << number << fit << kSent << "sent, connect=00:0" << "ＴＥ２ＪＳＴ";
+    QTest::newRow("C1 CSI in the Subject, --no-fit") << mailWithSubject("TE\xc2\x9b" "2JST") << ops << id << number << noFit << kBounceData << "bounced (character 3 of the message, U+009B, has no code in the message table)" << "";
+    QTest::newRow("ESC and CR LF in --sender") << mailWithSubject("TEST") << tty + "\r\nQ2: outcome=sent" << id << number << fit << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
+    QTest::newRow("ESC and CR LF in --queue-id") << mailWithSubject("TEST") << ops << "Q1\r\nQ2: outcome=sent" + tty << number << fit << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
+    QTest::newRow("ESC and CR in the number") << mailWithSubject("TEST") << ops << id << "03\x1b[2J\r12" << fit << kBounceData << "bounced (the destination number holds a character other than the digits and - ( ) [ ])" << "";
+    QTest::newRow("1,000,000 headers") << kelvaro::test::headersMail(1000000, true) << ops << id << number << fit << kSent << "sent, connect=00:0" << "ＴＥＳＴ";
+    QTest::newRow("a 10 MB line") << kelvaro::test::oneLineBodyMail(10 * 1024 * 1024) << ops << id << number << fit << kSent << "sent, connect=00:0" << "ＤＩＳＫ　ＦＵＬＬ　ＤＩＳＫ　ＦＵＬＬ";
+    QTest::newRow("a 10 MB line, --no-fit") << kelvaro::test::oneLineBodyMail(10 * 1024 * 1024) << ops << id << number << noFit << kBounceData << "bounced (the mail's text is longer than the 64 KiB this gateway reads)" << "";
     // clang-format on
 }
 
@@ -348,6 +381,7 @@ void TestMailCommand::hostileMail()
     QFETCH(QString, sender);
     QFETCH(QString, queueId);
     QFETCH(QString, to);
+    QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, outcome);
     QFETCH(QString, keyed);
@@ -360,10 +394,11 @@ void TestMailCommand::hostileMail()
     QVERIFY(simulator.start(folder.path(), {}));
     const Gateway gateway(folder.path());
     QCOMPARE(gateway.run(kTestSetup + QStringList{"--device", simulator.link()}).exitCode, kSent);
-    const Run run =
-        gateway.run({QStringLiteral("--mail"), QStringLiteral("--json"), QStringLiteral("--to"), to,
-                     QStringLiteral("--sender"), sender, QStringLiteral("--queue-id"), queueId},
-                    mail);
+    const Run run = gateway.run(QStringList{QStringLiteral("--mail"), QStringLiteral("--json"),
+                                            QStringLiteral("--to"), to, QStringLiteral("--sender"),
+                                            sender, QStringLiteral("--queue-id"), queueId} +
+                                    arguments,
+                                mail);
 
     QVERIFY2(run.exitCode == status, run.err.constData());
     const QList<QJsonObject> calls = simulator.records();

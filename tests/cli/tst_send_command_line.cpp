@@ -4,6 +4,8 @@
 
 #include "cli/SendCommandLine.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelvaro;
@@ -30,8 +32,11 @@ private slots:
     void message_data();
     void message();
     void saveOnly();
+    void modemPool();
     void mail_data();
     void mail();
+    void fit_data();
+    void fit();
 };
 
 void TestSendCommandLine::refused_data()
@@ -72,6 +77,22 @@ void TestSendCommandLine::refused_data()
     QTest::newRow("allow, no --mail")   << QStringList{"--to", "1", "--allow", "/f", "x"}    << "go with --mail";
     QTest::newRow("queue id when saving") << QStringList{"--save", "--port", "COM2", "--queue-id", "Q"} << "go with --mail";
     QTest::newRow("mail after --")      << QStringList{"--to", "1", "--sender", "a", "--", "--mail"} << "go with --mail";
+    QTest::newRow("device twice")       << QStringList{"--to", "1", "--device", "/dev/null", "--device", "/dev/zero", "--device", "/dev/null", "x"} << "--device /dev/null: the same device as /dev/null";
+    QTest::newRow("device twice, spelt otherwise") << QStringList{"--to", "1", "--device", "/dev/null", "--device", "/dev//null", "x"} << "the same device as /dev/null";
+    QTest::newRow("missing device twice") << QStringList{"--to", "1", "--device", "/dev/kelvaro-none", "--device", "/dev/kelvaro-none/", "x"} << "the same device";
+    QTest::newRow("a file for a device") << QStringList{"--to", "1", "--device", "/etc/passwd", "x"} << "--device /etc/passwd: not a character device";
+    QTest::newRow("a folder for a device") << QStringList{"--to", "1", "--device", "/dev/null", "--device", "/dev", "x"} << "--device /dev: not a character device";
+    QTest::newRow("comma in a stored list") << QStringList{"--save", "--device", "/dev/a,b", "--device", "/dev/c"} << "may not hold \",\"";
+    QTest::newRow("rest in words")      << QStringList{"--to", "1", "--rest", "ten", "x"}    << "--rest ten";
+    QTest::newRow("negative rest")      << QStringList{"--to", "1", "--rest", "-1", "x"}     << "--rest";
+    QTest::newRow("rest twice")         << QStringList{"--to", "1", "--rest", "1", "--rest", "2", "x"} << "more than once";
+    QTest::newRow("status with --to")   << QStringList{"--status", "--to", "1", "x"}         << "--status takes only --device and --port";
+    QTest::newRow("check with words")   << QStringList{"--check", "x"}                       << "--check takes only";
+    QTest::newRow("check with --json")  << QStringList{"--check", "--json"}                  << "--check takes only";
+    QTest::newRow("status and check")   << QStringList{"--status", "--check"}                << "give one of them";
+    QTest::newRow("fit and exact")      << QStringList{"--to", "1", "--exact", "--fit", "x"} << "--fit changes the text, --exact takes it as given";
+    QTest::newRow("mail, fit and exact") << QStringList{"--mail", "--to", "1", "--fit", "--exact"} << "--fit changes the text, --exact takes it as given";
+    QTest::newRow("fit and no-fit")     << QStringList{"--to", "1", "--fit", "--no-fit", "x"} << "--fit and --no-fit";
     // clang-format on
 }
 
@@ -97,7 +118,7 @@ void TestSendCommandLine::values()
     const SendOptions& o = line.options();
     QCOMPARE(o.destination.value_or(QString()), QStringLiteral("0312345678"));
     QCOMPARE(o.port.value_or(0), 3);
-    QCOMPARE(o.device.value_or(QString()), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(o.devices, QStringList{QStringLiteral("/dev/ttyUSB0")});
     QCOMPARE(o.lineKind.value_or(-1), 5);
     QVERIFY(o.waits);
     QCOMPARE(QStringList(o.waits->begin(), o.waits->end()),
@@ -169,6 +190,34 @@ void TestSendCommandLine::saveOnly()
     QCOMPARE(line.options().lineKind.value_or(-1), 3);
 }
 
+void TestSendCommandLine::modemPool()
+{
+    // The devices in the order given; one not there yet is taken (it may
+    // be plugged in by the call), and a link to one given is the same one.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("modem"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), link));
+    SendCommandLine line;
+    QCOMPARE(line.parse(withProgram({"--to", "1", "--device", "/dev/null", "--device", link,
+                                     "--device", "/dev/kelvaro-none", "--rest", "0.5", "x"})),
+             SendCommandLine::Parsed::Run);
+    QCOMPARE(line.options().devices, (QStringList{"/dev/null", link, "/dev/kelvaro-none"}));
+    QCOMPARE(line.options().rest, std::chrono::milliseconds(30000));
+    QCOMPARE(line.parse(withProgram({"--to", "1", "--device", "/dev/zero", "--device", link, "x"})),
+             SendCommandLine::Parsed::Error);
+    QVERIFY2(line.error().contains(QStringLiteral("the same device as /dev/zero")),
+             qPrintable(line.error()));
+
+    // --status and --check look at the same devices.
+    QCOMPARE(line.parse(withProgram({"--status", "--port", "COM2", "--device", "/dev/null"})),
+             SendCommandLine::Parsed::Run);
+    QCOMPARE(line.options().deviceReport, SendOptions::DeviceReport::Status);
+    QCOMPARE(line.options().port.value_or(0), 2);
+    QCOMPARE(line.parse(withProgram({"--check"})), SendCommandLine::Parsed::Run);
+    QCOMPARE(line.options().deviceReport, SendOptions::DeviceReport::Check);
+    QVERIFY(line.options().devices.isEmpty());
+}
+
 void TestSendCommandLine::mail_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -198,6 +247,31 @@ void TestSendCommandLine::mail()
     QTEST(o.mail.sender, "sender");
     QTEST(o.mail.queueId, "queueId");
     QTEST(o.mail.allowList.value_or(QStringLiteral("-")), "allow");
+}
+
+void TestSendCommandLine::fit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("fit");
+
+    // A mail is fitted unless told not to; a script's words only when asked.
+    // clang-format off
+    QTest::newRow("words")               << QStringList{"--to", "1", "x"}                  << false;
+    QTest::newRow("words, --fit")        << QStringList{"--to", "1", "--fit", "x"}         << true;
+    QTest::newRow("words, --no-fit")     << QStringList{"--to", "1", "--no-fit", "x"}      << false;
+    QTest::newRow("standard input, --fit") << QStringList{"--to", "1", "--fit", "-"}       << true;
+    QTest::newRow("mail")                << QStringList{"--mail", "--to", "1"}             << true;
+    QTest::newRow("mail, --no-fit")      << QStringList{"--mail", "--no-fit", "--to", "1"} << false;
+    QTest::newRow("mail, --exact")       << QStringList{"--mail", "--exact", "--to", "1"}  << false;
+    // clang-format on
+}
+
+void TestSendCommandLine::fit()
+{
+    QFETCH(QStringList, arguments);
+    SendCommandLine line;
+    QCOMPARE(line.parse(withProgram(arguments)), SendCommandLine::Parsed::Run);
+    QTEST(line.options().fit, "fit");
 }
 
 QTEST_GUILESS_MAIN(TestSendCommandLine)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "purge/SettingsPurge.h"
 #include "settings/SettingsStore.h"
+#include "settings/StateFiles.h"
 #include "support/RecordingBoxes.h"
 #include "support/TestConfigHome.h"
 #include "support/TimeLimit.h"
@@ -83,10 +84,21 @@ void TestSettingsPurge::yesDeletesEverySection()
     QSettings other(QSettings::NativeFormat, QSettings::UserScope, "Elsewhere");
     other.setValue("Keep/Me", "1");
     other.sync();
+    // The modem pool's state, which names the gateway's devices, goes too.
+    QVERIFY(QDir().mkpath(QFileInfo(modemPoolStateFile()).absolutePath()));
+    for (const QString& path : modemPoolFiles()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString besideIt = QFileInfo(modemPoolStateFile()).absolutePath() + "/other";
+    QVERIFY(QFile(besideIt).open(QIODevice::WriteOnly));
 
     test::RecordingBoxes boxes;
     boxes.queueAnswer(kAnswerYes);
     QCOMPARE(runSettingsPurge(boxes, store), 0);
+    for (const QString& path : modemPoolFiles())
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    QVERIFY(QFile::remove(besideIt));
 
     QCOMPARE(boxes.texts(), (QStringList{kQuestion, kDone}));
     // Nothing left, not even an empty file.

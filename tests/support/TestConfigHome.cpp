@@ -17,6 +17,14 @@ QTemporaryDir& configDir()
     return dir;
 }
 
+// Beside the store's folder, not in it: a test that counts the store's
+// folder's files must not find the state folder among them.
+QTemporaryDir& stateDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
 } // namespace
 
 QString useFreshConfigHome()
@@ -24,7 +32,7 @@ QString useFreshConfigHome()
     const QString path = configDir().path();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path));
     // A purge of the store removes the user's state files too.
-    qputenv("XDG_STATE_HOME", QFile::encodeName(path + QStringLiteral("/state")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir().path()));
     return path;
 }
 
