@@ -92,6 +92,18 @@ install_for_run() { # PACKAGE...
     packages_install "$@"
 }
 
+# For the mail tests in a row (.ci/run): Postfix and the PACKAGES they
+# need, installed once until packages_purge, unless the tests would skip.
+install_for_tests() { # PACKAGE...
+    local other
+    [ "$(id -u)" -eq 0 ] || return 0
+    if other=$(other_mta); then
+        say "another mail transport agent is installed ($other); nothing to install"
+        return 0
+    fi
+    install_for_run postfix "$@"
+}
+
 # The pipe user's home holds the gateways' stores; the program and its mail
 # module are copied where that user may run them.
 make_pipe_user() {
