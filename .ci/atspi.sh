@@ -16,29 +16,14 @@ done
 launcher=/usr/libexec/at-spi-bus-launcher
 [ -x "$launcher" ] || { echo "atspi: $launcher is missing (at-spi2-core)" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb=""
-cleanup()
-{
-    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-    [ -z "$xvfb" ] || wait "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run HOME=$work
+# shellcheck source=.ci/lib/display.sh
+. .ci/lib/display.sh
+begin_display_run atspi
+export HOME=$work
 
 # A free display, told by Xvfb itself once it is ready.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "atspi: Xvfb did not start" >&2; exit 1; }
+start_server Xvfb "$work/xvfb.log" test -s "$work/display" -- \
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display"
 export DISPLAY=":$(cat "$work/display")"
 
 # The session bus goes with dbus-run-session; the launcher, and the

@@ -13,282 +13,74 @@
 # resolved.
 #
 # Debian's postfix and prometheus-alertmanager are installed for the run
-# when missing, under a policy-rc.d that refuses every start, and exactly
-# the packages this run installed are purged again afterwards, with the
-# accounts they made; when another mail transport agent is installed the
-# test is skipped. Needs root, and the ports 10025 and 10093 of 127.0.0.1.
+# when missing, and exactly what this run installed is purged again at the
+# end (.ci/lib/postfix.sh); when another mail transport agent is installed
+# the test is skipped. Needs root, and the ports 10025 and 10093 of
+# 127.0.0.1.
 #
 # Usage: .ci/postfix.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 
 readme=$(cd "$(dirname "$0")/.." && pwd)/README.md
-build=$(cd "${1:-build}" && pwd)
-say() { printf 'postfix: %s %s\n' "$(date +%T)" "$*"; }
-
-checks=7
-skip() {
-    say "skipped: $*"
-    echo "postfix: 0 passed, 0 failed, $checks skipped"
-    exit 0
-}
-
-if [ "$(id -u)" -ne 0 ]; then
-    skip "needs root (a pipe user, a private Postfix instance)"
-fi
-
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-other_mta=$(dpkg-query -W -f='${Status}|${Package}|${Provides}\n' 2>/dev/null |
-    awk -F'|' '$1 ~ /install ok installed/ && $3 ~ /mail-transport-agent/ && $2 != "postfix" { print $2 }')
-if ! installed postfix && { [ -n "$other_mta" ] || [ -e /usr/sbin/sendmail ]; }; then
-    skip "another mail transport agent is installed (${other_mta:-/usr/sbin/sendmail})"
-fi
-
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/lib/postfix.sh"
+mail_test postfix 7
+need_mail_machine "a pipe user, a private Postfix instance"
 # Alertmanager's API is spoken to with Python's standard library (python3
 # comes with .ci/deps.sh).
 [ -x /usr/bin/python3 ] || { say "needs /usr/bin/python3"; exit 1; }
-
 smtp_port=10025
 am_port=10093
-for port in $smtp_port $am_port; do
-    if [ -n "$(ss -Htln "sport = :$port")" ]; then
-        say "port $port is in use; this test needs it"
-        exit 1
-    fi
-done
+need_free_ports $smtp_port $am_port
+begin_run kelvaro-ci-pager "$(cd "${1:-build}" && pwd)"
 
-pipe_user=kelvaro-ci-pager
-if getent passwd "$pipe_user" >/dev/null; then
-    say "user $pipe_user exists already; remove it or run on a clean machine"
-    exit 1
-fi
-
-tmp=$(mktemp -d /tmp/kelvaro-postfix.XXXXXX)
-chmod 755 "$tmp"
-cfg=$tmp/etc
-spool=$tmp/spool
-home=$tmp/kelvaro
+cfg=$(config_of gateway)
+maillog=$(maillog_of gateway)
 am=$tmp/alertmanager
-mkdir -p "$cfg" "$spool" "$tmp/bin" "$home/config" "$home/data" "$tmp/bounces" "$am/data"
-maillog=$tmp/maillog
-sim_pid=
-am_pid=
-added=
-policy_saved=
-policy_ours=
-started=
-passed=
-
-# The accounts and folders the packages may make, as they are before the
-# run: what was not there before is removed with the packages.
-accounts="postfix prometheus"
-groups="postfix postdrop prometheus"
-folders="/etc/postfix /var/lib/postfix /var/spool/postfix /etc/prometheus /var/lib/prometheus /var/log/prometheus"
-had_accounts=$(for a in $accounts; do getent passwd "$a" >/dev/null && echo "$a"; done || true)
-had_groups=$(for g in $groups; do getent group "$g" >/dev/null && echo "$g"; done || true)
-had_folders=$(for f in $folders; do [ -e "$f" ] && echo "$f"; done || true)
-listed() { grep -qx -- "$1" <<<"$2"; }
-
-stop_simulator() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-        sim_pid=
+report_failure() {
+    say "the mail log ($maillog):"
+    cat "$maillog" 2>/dev/null
+    say "the simulator's records:"
+    cat "$tmp"/calls*.jsonl 2>/dev/null
+    say "the simulator's log:"
+    tail -n 60 "$tmp/modem.log" 2>/dev/null
+    if [ -f "$am/log" ]; then
+        say "Alertmanager's log:"
+        tail -n 30 "$am/log"
     fi
 }
 
-cleanup() {
-    set +e
-    if [ -z "$passed" ]; then
-        echo "postfix: 0 passed, 1 failed"
-        say "the mail log ($maillog):"
-        cat "$maillog" 2>/dev/null
-        say "the simulator's records:"
-        cat "$tmp"/calls*.jsonl 2>/dev/null
-        say "the simulator's log:"
-        tail -n 60 "$tmp/modem.log" 2>/dev/null
-        if [ -f "$am/log" ]; then
-            say "Alertmanager's log:"
-            tail -n 30 "$am/log"
-        fi
-    fi
-    if [ -n "$am_pid" ]; then
-        kill "$am_pid" 2>/dev/null
-        wait "$am_pid" 2>/dev/null
-    fi
-    [ -n "$started" ] && postfix -c "$cfg" stop >/dev/null 2>&1
-    stop_simulator
-    if [ -n "$added" ]; then
-        DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $added >/dev/null 2>&1 ||
-            say "could not remove: $added"
-    fi
-    if [ -n "$policy_saved" ]; then
-        mv -f "$policy_saved" /usr/sbin/policy-rc.d
-    elif [ -n "$policy_ours" ]; then
-        rm -f /usr/sbin/policy-rc.d
-    fi
-    # The pipe user, and the packages' accounts (purge leaves them).
-    userdel "$pipe_user" 2>/dev/null
-    for a in $accounts; do
-        listed "$a" "$had_accounts" || ! getent passwd "$a" >/dev/null || userdel "$a" 2>/dev/null
-    done
-    for g in $groups; do
-        listed "$g" "$had_groups" || ! getent group "$g" >/dev/null || groupdel "$g"
-    done
-    if [ -n "$added" ]; then
-        for f in $folders; do
-            listed "$f" "$had_folders" || rm -rf "$f"
-        done
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# Install what is missing without letting a package start or configure a
-# system service: no Postfix configuration, and a policy-rc.d that refuses
-# every start (Alertmanager's would listen on all addresses).
-wanted=()
-installed postfix || wanted+=(postfix)
-installed prometheus-alertmanager || wanted+=(prometheus-alertmanager)
-if [ ${#wanted[@]} -gt 0 ]; then
-    say "installing Debian's ${wanted[*]} for this run"
-    if [ -e /usr/sbin/policy-rc.d ]; then
-        policy_saved=$tmp/policy-rc.d.saved
-        cp -p /usr/sbin/policy-rc.d "$policy_saved"
-    fi
-    printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
-    chmod 755 /usr/sbin/policy-rc.d
-    policy_ours=yes
-    echo 'postfix postfix/main_mailer_type select No configuration' | debconf-set-selections
-    export DEBIAN_FRONTEND=noninteractive
-    # The packages new to this machine, by name, before they come: only
-    # those go again (a package upgraded on the way stays).
-    new_packages() { apt-get install -s -q --no-install-recommends "${wanted[@]}" | awk '/^Inst / && $3 !~ /^\[/ { print $2 }'; }
-    will_add=$(new_packages 2>/dev/null) || { apt-get update -q >/dev/null && will_add=$(new_packages); }
-    added=$(echo $will_add)
-    apt-get install -y -q --no-install-recommends "${wanted[@]}" >"$tmp/apt.log" 2>&1 ||
-        { cat "$tmp/apt.log"; exit 1; }
-    say "installed: $added"
-fi
-
-useradd --system --user-group --no-create-home --home-dir "$home" --shell /usr/sbin/nologin "$pipe_user"
-install -m 755 "$build/bin/kelvaro-send" "$tmp/bin/kelvaro-send"
-# The mail mode's module goes where the program looks for it: at the same
-# place relative to its folder as in the build tree.
-module=$(cd "$build" && find . -name kelvaro-mail-text.so -not -path '*/CMakeFiles/*' | head -n 1)
-[ -n "$module" ] || { say "the mail module is not built in $build"; exit 1; }
-install -D -m 644 "$build/$module" "$tmp/$module"
-chown -R "$pipe_user:" "$home"
+install_for_run postfix prometheus-alertmanager
+make_pipe_user
 long_sender=monitoring-notifications-for-the-database-oncall@sender.test
 [ ${#long_sender} -eq 60 ] || { say "the long sender has ${#long_sender} characters, not 60"; exit 1; }
-printf '%s\n' ops@sender.test alertmanager@sender.test "$long_sender" >"$home/senders"
-
-# The simulator runs as root; its pty is handed to the dialout group the way
-# a serial device is, so the pipe user reaches it only through the group
-# that the master.cf entry names.
-start_simulator() { # RECORD_FILE [modemsim options...]
-    local record=$1
-    shift
-    coproc SIM { exec "$build/bin/modemsim" --link "$tmp/modem" --record "$record" --log "$tmp/modem.log" "$@"; }
-    sim_pid=$SIM_PID
-    local device
-    read -r -t 10 device <&"${SIM[0]}"
-    chgrp dialout "$device"
-    chmod 660 "$device"
-}
+printf '%s\n' ops@sender.test alertmanager@sender.test "$long_sender" >"$tmp/senders"
 
 records=$tmp/calls.jsonl
-start_simulator "$records"
-# The gateway's settings store, prepared as its administrator would.
-runuser -u "$pipe_user" -- env XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    "$tmp/bin/kelvaro-send" --save --port COM1 --device "$tmp/modem" --line-kind 0 --waits 0,0,0,0,0 >/dev/null
+start_simulator modem "$records"
+save_gateway gateway --port COM1 --device "$tmp/modem" --line-kind 0 --waits 0,0,0,0,0
 
+make_instance gateway gateway.test $smtp_port
+# One modem: one call at a time.
+add_pager_transport gateway gateway 1 --allow "$tmp/senders"
 members="0331110001 0331110002 0331110003"
 echo "oncall@pager.test $(printf '%s@pager.test, ' $members | sed 's/, $//')" >"$cfg/virtual"
-
-cat >"$cfg/main.cf" <<EOF
-compatibility_level = 3.6
-queue_directory = $spool
-data_directory = $tmp/data
-mail_owner = postfix
-setgid_group = postdrop
-maillog_file = $maillog
-maillog_file_prefixes = $tmp
-myhostname = gateway.test
-mydomain = test
-myorigin = gateway.test
-mydestination =
-inet_interfaces = loopback-only
-inet_protocols = ipv4
-mynetworks = 127.0.0.0/8
-alias_maps =
-alias_database =
-smtputf8_enable = no
+cat >>"$cfg/main.cf" <<EOF
 relay_domains = pager.test
 transport_maps = inline:{ pager.test=pager:, sender.test=bounces:, copies.test=copies: }
 # A copy of each mail Alertmanager sends, to read what its template made.
 sender_bcc_maps = inline:{ alertmanager@sender.test=copy@copies.test }
 virtual_alias_maps = texthash:$cfg/virtual
-default_transport = error:this test instance sends no mail out
-local_transport = error:this test instance has no local delivery
-pager_destination_recipient_limit = 1
-# One try now and one when the test flushes the queue: no retry of its own.
-minimal_backoff_time = 1h
-maximal_backoff_time = 1h
-queue_run_delay = 1h
 EOF
-
-# The pager's process limit of 1 (the seventh column) keeps two calls off
-# the one modem: with a recipient limit of 1, Postfix counts a
-# destination's concurrency per recipient.
-cat >"$cfg/master.cf" <<EOF
-127.0.0.1:$smtp_port inet n - n - - smtpd
-pickup    unix  n       -       n       60      1       pickup
-cleanup   unix  n       -       n       -       0       cleanup
-qmgr      unix  n       -       n       300     1       qmgr
-rewrite   unix  -       -       n       -       -       trivial-rewrite
-bounce    unix  -       -       n       -       0       bounce
-defer     unix  -       -       n       -       0       bounce
-trace     unix  -       -       n       -       0       bounce
-flush     unix  n       -       n       1000?   0       flush
-showq     unix  n       -       n       -       -       showq
-error     unix  -       -       n       -       -       error
-retry     unix  -       -       n       -       -       error
-proxymap  unix  -       -       n       -       -       proxymap
-anvil     unix  -       -       n       -       1       anvil
-postlog   unix-dgram n  -       n       -       1       postlogd
-pager     unix  -       n       n       -       1       pipe
-  flags=X null_sender= user=$pipe_user:dialout
-  argv=/usr/bin/env XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
-  $tmp/bin/kelvaro-send --mail --to \${user} --sender \${sender} --queue-id \${queue_id}
-  --allow $home/senders
+cat >>"$cfg/master.cf" <<EOF
 bounces   unix  -       n       n       -       -       pipe
   flags= user=$pipe_user argv=/bin/sh -c { cat > $tmp/bounces/\$\$\$\$ }
 copies    unix  -       n       n       -       -       pipe
   flags= user=$pipe_user argv=/bin/sh -c { cat > $tmp/copies/\$\$\$\$ }
 EOF
-mkdir "$tmp/copies"
+mkdir "$tmp/bounces" "$tmp/copies"
 chown "$pipe_user:" "$tmp/bounces" "$tmp/copies"
-
-postfix -c "$cfg" set-permissions
-postfix -c "$cfg" start >/dev/null 2>&1
-started=yes
-
-# Polls COMMAND every 0.1 s until it succeeds, for at most SECONDS.
-wait_for() { # SECONDS COMMAND...
-    local tenths=$(($1 * 10))
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    say "timed out waiting for: $*"
-    return 1
-}
-check() { # WHAT COMMAND...
-    local what=$1
-    shift
-    "$@" || { say "check failed: $what"; exit 1; }
-}
+start_instance gateway
 
 mail_to_pager() { # SENDER SUBJECT [RECIPIENT]
     local to=${3:-0312345678@pager.test}
@@ -311,7 +103,6 @@ complete_calls() {
 # Calls of RECORD_FILE that dialled NUMBER, whether or not it was taken.
 calls_to() { grep -c -F "\"ATDT$2;\"" "$1" 2>/dev/null || true; }
 has_complete_call() { [ "$(complete_calls "$@")" -ge 1 ]; }
-equal() { [ "$1" = "$2" ] || { say "expected $2, got $1"; return 1; }; }
 deferred() { postqueue -c "$cfg" -j | grep "\"queue_id\": *\"$1\"" | grep -q '"queue_name": *"deferred"'; }
 queue_empty() { [ -z "$(postqueue -c "$cfg" -j)" ]; }
 
@@ -329,9 +120,9 @@ show_logged "$first_id: to=<0312345678@pager.test>.*status=sent"
 say "1: paged in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }') s from sendmail to the simulator's record"
 
 # 2. NO CARRIER on the first call: deferred, then delivered once on a flush.
-stop_simulator
+stop_process modem
 records2=$tmp/calls-2.jsonl
-start_simulator "$records2" --fault 'no-carrier@1:ATDT0312345678*'
+start_simulator modem "$records2" --fault 'no-carrier@1:ATDT0312345678*'
 say "2: NO CARRIER on the destination step"
 mail_to_pager ops@sender.test 'DB2 halt'
 wait_for 30 has_lines "$records2" 1
@@ -369,9 +160,9 @@ check "neither dialled" equal "$(lines_in "$records2")" "$calls_so_far"
 # 5. A group address: one recipient per member, each paged on its own call;
 # NO CARRIER on the second member defers that member alone, and the flush
 # pages it without paging the others again.
-stop_simulator
+stop_process modem
 records3=$tmp/calls-3.jsonl
-start_simulator "$records3" --fault 'no-carrier@1:ATDT0331110002*'
+start_simulator modem "$records3" --fault 'no-carrier@1:ATDT0331110002*'
 say "5: mail to the group oncall@pager.test ($members)"
 mail_to_pager ops@sender.test 'DB2 DOWN' oncall@pager.test
 group_id=$(newest_queue_id)
@@ -407,6 +198,7 @@ show_logged "$long_id: to=<0312345678@pager.test>.*status=sent"
 # the alert name and the instance first, and "OK" before a resolved one.
 template=$(sed -n "s/^ *Subject: '\(.*\)'\$/\1/p" "$readme" | head -n 1)
 [ -n "$template" ] || { say "no Subject template in $readme"; exit 1; }
+mkdir -p "$am/data"
 cat >"$am/alertmanager.yml" <<EOF
 global:
   smtp_smarthost: 127.0.0.1:$smtp_port
@@ -435,14 +227,13 @@ receivers:
           Subject: '$template'
 EOF
 chown -R prometheus: "$am"
-stop_simulator
+stop_process modem
 records4=$tmp/calls-4.jsonl
-start_simulator "$records4"
+start_simulator modem "$records4"
 say "7: Alertmanager on 127.0.0.1:$am_port"
-setpriv --reuid=prometheus --regid=prometheus --init-groups -- \
+start_process alertmanager setpriv --reuid=prometheus --regid=prometheus --init-groups -- \
     /usr/bin/prometheus-alertmanager --config.file="$am/alertmanager.yml" --storage.path="$am/data" \
-    --web.listen-address=127.0.0.1:$am_port --cluster.listen-address= >"$am/log" 2>&1 &
-am_pid=$!
+    --web.listen-address=127.0.0.1:$am_port --cluster.listen-address= >"$am/log" 2>&1
 api=http://127.0.0.1:$am_port
 http() { # METHOD URL [JSON]
     /usr/bin/python3 -c '
@@ -471,9 +262,7 @@ check "the alerts were resolved" http POST "$api/api/v2/alerts" "$(alerts "$bega
 check "the default template's resolved notice" wait_for 60 has_complete_call "$records4" '（ＲＥＳＯＬＶＥＤ）　ＤＩＳＫＦＵＬＬ' 0312345678
 check "the README's template's resolved notice" wait_for 60 has_complete_call "$records4" 'ＯＫ　ＬＯＡＤＨＩＧＨ　ＤＢ０２' 0322223333
 check "four pages, each once" equal "$(grep -c -F '"result":"complete"' "$records4")/$(lines_in "$records4")" 4/4
-kill "$am_pid"
-wait "$am_pid" 2>/dev/null || true
-am_pid=
+stop_process alertmanager
 # What the default template made: the Subject the pages come from, and a
 # body of HTML alone.
 default_copies=$(grep -l -F -x 'To: 0312345678@pager.test' "$tmp"/copies/* || true)
@@ -491,5 +280,4 @@ for id in $(sed -n 's/.*postfix\/smtpd\[[0-9]*\]: \([0-9A-Za-z]*\): client=.*/\1
     show_logged "$id: to=<[0-9]*@pager.test>.*status=sent"
 done
 
-passed=yes
-echo "postfix: $checks passed, 0 failed"
+passed

@@ -14,28 +14,12 @@ build=$(cd "${1:-build}" && pwd)
 test=$build/tests/tst_compositor_requests
 [ -x "$test" ] || { echo "wayland: $test is missing: run the tests step first" >&2; exit 1; }
 
-work=$(mktemp -d)
-weston=""
-cleanup()
-{
-    [ -z "$weston" ] || kill "$weston" 2>/dev/null || true
-    [ -z "$weston" ] || wait "$weston" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run
+# shellcheck source=.ci/lib/display.sh
+. .ci/lib/display.sh
+begin_display_run wayland
 socket=kelvaro-ci-$$
-
-weston --backend=headless-backend.so --use-pixman --socket="$socket" --idle-time=0 \
-    --width=1024 --height=768 --log="$work/weston.log" &
-weston=$!
-for _ in $(seq 100); do
-    [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-    kill -0 "$weston" 2>/dev/null || { cat "$work/weston.log" >&2; exit 1; }
-    sleep 0.1
-done
-[ -S "$XDG_RUNTIME_DIR/$socket" ] || { echo "wayland: Weston did not start" >&2; exit 1; }
+start_server Weston "$work/weston.log" test -S "$XDG_RUNTIME_DIR/$socket" -- \
+    weston --backend=headless-backend.so --use-pixman --socket="$socket" --idle-time=0 --width=1024 --height=768
 
 status=0
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME=$work/config \
