@@ -7,6 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
+# A machine whose last dpkg run was cut off refuses every install until
+# the interrupted configuration is finished; finish it rather than fail.
+dpkg --configure -a
 apt-get update
 tools/install-deps.sh --test
 # The package step installs what packaging needs as the README says.
