@@ -3,6 +3,7 @@
 #include "port/ModemManagerPresence.h"
 #include "port/TtyModemPort.h"
 #include "port/UdevRule.h"
+#include "support/Pty.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -24,24 +25,8 @@ namespace {
 
 using Properties = QMap<QString, QString>;
 
-struct Pty
+struct Pty : test::Pty
 {
-    int master = -1;
-    int slave = -1;
-    QString path;
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
-            path = QString::fromLocal8Bit(name);
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    }
-    ~Pty()
-    {
-        ::close(master);
-        ::close(slave);
-    }
     QString deviceLine() const
     {
         struct stat st = {};

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "port/PortHolder.h"
+#include "support/Pty.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,29 +13,7 @@
 
 using namespace kelvaro;
 
-namespace {
-
-struct Pty
-{
-    int master = -1;
-    int slave = -1;
-    QString path;
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
-            path = QString::fromLocal8Bit(name);
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    }
-    ~Pty()
-    {
-        ::close(master);
-        ::close(slave);
-    }
-};
-
-} // namespace
+using test::Pty;
 
 class TestPortHolder : public QObject
 {

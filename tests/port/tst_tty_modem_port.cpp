@@ -15,6 +15,7 @@
 #include "settings/PortDevice.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
+#include "support/Pty.h"
 #include "support/RecordingBoxes.h"
 #include "support/RecordingView.h"
 
@@ -48,36 +49,9 @@ PortDeviceResolver devicesOf(const SettingsStore& store)
     return [&store](qint16 comNumber) { return portDevicePath(store, comNumber); };
 }
 
-// A pseudo-terminal whose slave stands in for the modem's device.
-struct Pty
+// The modem's device, with the modem's side of the line.
+struct Pty : test::Pty
 {
-    int master = -1;
-    int slave = -1;
-    QString path;
-
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
-            path = QString::fromLocal8Bit(name);
-        // The peers a test starts must not hold the device too.
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-        // Raw, so what the port writes arrives unchanged.
-        termios t{};
-        ::tcgetattr(slave, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave, TCSANOW, &t);
-    }
-    ~Pty() { closeAll(); }
-    void closeAll()
-    {
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
-        master = slave = -1;
-    }
     // A modem that answers every line "OK": what the port wrote goes to
     // `received`, and each carriage return in it gets its "OK". False when
     // nothing could be read.
