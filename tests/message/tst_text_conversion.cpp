@@ -4,8 +4,8 @@
 
 #include "message/CodeTable.h"
 #include "message/TextConversion.h"
+#include "support/ManTable.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -133,26 +133,18 @@ QString unescaped(QString cell)
 
 void TestTextConversion::manualShowsTheTable()
 {
-    QFile page(QStringLiteral(KELVARO_MAN_PAGE));
-    QVERIFY(page.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(page.readAll()).split(u'\n');
-    qsizetype i =
-        lines.indexOf(QStringLiteral(".\\\" conversion table: each character of the second "
-                                     "column becomes the"));
-    QVERIFY(i >= 0);
-    i = lines.indexOf(QStringLiteral(".TS"), i);
-    QVERIFY(i >= 0);
-    while (i < lines.size() && !lines[i].endsWith(u'.'))
-        ++i;
-    i += 3; // the format's last line, the heading and its rule
+    const QList<QStringList> rows = test::manTableRows(
+        QStringLiteral(KELVARO_MAN_PAGE),
+        QStringLiteral(".\\\" conversion table: each character of the second column becomes the"),
+        u'|');
+    QVERIFY(!rows.isEmpty());
 
     struct Shown
     {
         QString what, from, to;
     };
     QList<Shown> shown;
-    for (; i < lines.size() && lines[i] != u".TE"; ++i) {
-        const QStringList cells = lines[i].split(u'|');
+    for (const QStringList& cells : rows) {
         QCOMPARE(cells.size(), 3);
         if (!cells[0].isEmpty() || shown.isEmpty())
             shown.append({unescaped(cells[0]), {}, {}});

@@ -6,8 +6,8 @@
 #include "message/CodeTable.h"
 #include "message/TextConversion.h"
 #include "message/TextFitting.h"
+#include "support/ManTable.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -248,31 +248,25 @@ QString charactersOf(const QString& cell)
 
 void TestTextFitting::manualShowsTheTable()
 {
-    QFile page(QStringLiteral(KELVARO_MAN_PAGE));
-    QVERIFY(page.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(page.readAll()).split(u'\n');
-    qsizetype i = lines.indexOf(QStringLiteral(".\\\" fitting table: each character of the "
-                                               "second column becomes the one of"));
-    QVERIFY(i >= 0);
-    i = lines.indexOf(QStringLiteral(".TS"), i);
-    QVERIFY(i >= 0);
-    while (i < lines.size() && !lines[i].endsWith(u'.'))
-        ++i;
-    i += 3; // the format's last line, the heading and its rule
+    const QList<QStringList> rows = test::manTableRows(
+        QStringLiteral(KELVARO_MAN_PAGE),
+        QStringLiteral(
+            ".\\\" fitting table: each character of the second column becomes the one of"),
+        u';');
+    QVERIFY(!rows.isEmpty());
 
     struct Shown
     {
         QString what, from, to;
     };
     QList<Shown> shown;
-    for (; i < lines.size() && lines[i] != u".TE"; ++i) {
-        const QStringList cells = lines[i].split(u';');
+    for (const QStringList& cells : rows) {
         QCOMPARE(cells.size(), 3);
         // A row without a name goes on with the row above.
         if (!cells[0].isEmpty() || shown.isEmpty())
             shown.append({cells[0], {}, charactersOf(cells[2])});
         else
-            QVERIFY2(cells[2].isEmpty(), qPrintable(lines[i]));
+            QVERIFY2(cells[2].isEmpty(), qPrintable(cells.join(u';')));
         shown.last().from += charactersOf(cells[1]);
     }
 
