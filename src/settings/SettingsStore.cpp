@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -116,6 +117,24 @@ bool isUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
+// Segments of ASCII letters, digits and underscores between single slashes.
+bool isPlainKey(const QString& key)
+{
+    bool segmentStart = true;
+    for (const QChar c : key) {
+        if (c == u'/') {
+            if (segmentStart)
+                return false;
+            segmentStart = true;
+            continue;
+        }
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'_')
+            return false;
+        segmentStart = false;
+    }
+    return !segmentStart;
+}
+
 bool parsesCleanly(const QByteArray& bytes)
 {
     // A reader of its own, on a copy: QSettings shares one parse of a file
@@ -131,7 +150,13 @@ bool parsesCleanly(const QByteArray& bytes)
     // What QSettings writes back from it must parse too: a hand-edited key
     // such as "Number/" is written in a form its own parser refuses, and
     // the next program would find the store damaged after the first write.
-    probe.setAtomicSyncRequired(false); // a scratch copy: no need to sync it to the disk
+    // Only keys decide that; keys of plain names, the store's own, are
+    // written as they read, so the rewrite (and the two syncs QSettings
+    // makes for it) is spared on every start of a program.
+    if (std::all_of(keys.cbegin(), keys.cend(), isPlainKey))
+        return true;
+    // A scratch copy: a direct write will do where no new file can be made.
+    probe.setAtomicSyncRequired(false);
     probe.setValue(QStringLiteral("Probe/Rewrite"), 1);
     probe.sync();
     const std::optional<QByteArray> written = readRegularFile(copy.fileName());
