@@ -120,7 +120,7 @@ bool DeviceHealth::update(const QString& device, const std::optional<Rest>& rest
         m_error = QStringLiteral("%1: cannot make the folder").arg(folder);
         return false;
     }
-    StateLock lock(m_file + QStringLiteral(".lock"));
+    StateLock lock(stateLockFile(m_file));
     if (!lock.held()) {
         m_error = m_file + QStringLiteral(": ") + lock.error();
         return false;

@@ -271,9 +271,8 @@ void keepForOwner(const QString& file)
 QString moveAside(const QString& file)
 {
     const QByteArray from = QFile::encodeName(file);
-    const QString stamped =
-        file + QStringLiteral(".damaged-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString stamped = damagedCopyPrefix(file) + QDateTime::currentDateTime().toString(
+                                                          QStringLiteral("yyyyMMdd-hhmmss"));
     for (int n = 0; n < kDamagedNames; ++n) {
         const QString copy = n == 0 ? stamped : stamped + u'-' + QString::number(n);
         const QByteArray to = QFile::encodeName(copy);
@@ -511,7 +510,7 @@ void SettingsStore::setAsideIfDamaged() const
     // moved (a read-only folder) is read as it is; nothing can be written
     // back to it either.
     const OwnerOnlyFiles privately;
-    QLockFile writers(m_file + QStringLiteral(".lock"));
+    QLockFile writers(writerLockFile(m_file));
     if (!writers.tryLock(static_cast<int>(kWriterLockWait.count())))
         return;
     if (versionOf(m_file) != now) {
@@ -657,7 +656,7 @@ void SettingsStore::removeWhenEmpty()
     const QByteArray path = QFile::encodeName(m_file);
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         return;
-    QLockFile writers(m_file + QStringLiteral(".lock"));
+    QLockFile writers(writerLockFile(m_file));
     if (!writers.tryLock(static_cast<int>(kWriterLockWait.count())))
         return;
     if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)

@@ -4,29 +4,22 @@
 #include "core/Organisation.h"
 #include "settings/UserFolders.h"
 
-#include <QDir>
-
 namespace kelvaro {
-
-QString userStateFolder()
-{
-    return userFolder(UserFolder::State);
-}
 
 QString modemPoolStateFile()
 {
-    return userStateFolder() + u'/' + QLatin1String(kOrganisation) +
+    return userFolder(UserFolder::State) + u'/' + QLatin1String(kOrganisation) +
            QStringLiteral("/ModemPool.json");
 }
 
-QString modemPoolStateLock()
+QString stateLockFile(const QString& stateFile)
 {
-    return modemPoolStateFile() + QStringLiteral(".lock");
+    return stateFile + QStringLiteral(".lock");
 }
 
 QStringList modemPoolFiles()
 {
-    return {modemPoolStateFile(), modemPoolStateLock()};
+    return {modemPoolStateFile(), stateLockFile(modemPoolStateFile())};
 }
 
 } // namespace kelvaro

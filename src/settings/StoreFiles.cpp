@@ -10,14 +10,24 @@ QString updateLockFile(const QString& storeFile, const QString& updateName)
     return storeFile + u'.' + updateName + QStringLiteral(".lock");
 }
 
+QString writerLockFile(const QString& storeFile)
+{
+    return storeFile + QStringLiteral(".lock");
+}
+
+QString damagedCopyPrefix(const QString& storeFile)
+{
+    return storeFile + QStringLiteral(".damaged-");
+}
+
 QList<StoreFile> filesBesideStore(const QString& storeFile)
 {
     using Kind = StoreFile::Kind;
     return {
         {Kind::Settings, storeFile},
-        {Kind::WriterLock, storeFile + QStringLiteral(".lock")},
+        {Kind::WriterLock, writerLockFile(storeFile)},
         {Kind::UpdateLock, updateLockFile(storeFile, QLatin1String(kRecentListUpdate))},
-        {Kind::DamagedCopies, storeFile + QStringLiteral(".damaged-*")},
+        {Kind::DamagedCopies, damagedCopyPrefix(storeFile) + u'*'},
     };
 }
 

@@ -28,6 +28,11 @@ inline constexpr const char* kRecentListUpdate = "recent";
 
 // The lock file of an update of the given name.
 QString updateLockFile(const QString& storeFile, const QString& updateName);
+// The QLockFile QSettings takes for its writes to the store.
+QString writerLockFile(const QString& storeFile);
+// The start of the names of the store's damaged copies, which a date and
+// time complete.
+QString damagedCopyPrefix(const QString& storeFile);
 
 // The store in the given file, its lock files and its damaged copies.
 QList<StoreFile> filesBesideStore(const QString& storeFile);

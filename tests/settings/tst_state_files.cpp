@@ -3,6 +3,7 @@
 // value of which is invalid and ignored.
 
 #include "settings/StateFiles.h"
+#include "settings/UserFolders.h"
 
 #include <QDir>
 #include <QTest>
@@ -42,7 +43,7 @@ void TestStateFiles::stateFolder()
         qunsetenv("XDG_STATE_HOME");
     else
         qputenv("XDG_STATE_HOME", value);
-    QCOMPARE(userStateFolder(), folder);
+    QCOMPARE(userFolder(UserFolder::State), folder);
     QCOMPARE(modemPoolStateFile(), folder + QStringLiteral("/Pirouna/ModemPool.json"));
     QCOMPARE(modemPoolFiles(),
              (QStringList{folder + QStringLiteral("/Pirouna/ModemPool.json"),
