@@ -4,8 +4,7 @@
 #include "about/Form3.h"
 #include "app/Form1.h"
 #include "call/StoredCallRecords.h"
-#include "settings/SetAsideBox.h"
-#include "settings/WriteFailureBox.h"
+#include "settings/StoreBoxes.h"
 #include "settings/dialog/Form4.h"
 
 namespace kelvaro {
