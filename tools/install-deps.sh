@@ -38,7 +38,7 @@ usage()
 packages=("${build_and_run[@]}")
 for option in "$@"; do
     case "$option" in
-    --test) packages+=(${tests[@]+"${tests[@]}"}) ;;
+    --test) packages+=("${tests[@]}") ;;
     --package) packages+=("${package[@]}") ;;
     -h | --help)
         usage

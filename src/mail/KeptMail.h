@@ -44,7 +44,7 @@ public:
     bool textCut() const { return m_textCut; }
 
 private:
-    enum class Mode { TopHeaders, PartHeaders, Content, Skip, Done };
+    enum class Mode { TopHeaders, PartHeaders, Content, Done };
     struct Multipart
     {
         QByteArray boundary;

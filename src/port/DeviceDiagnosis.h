@@ -39,7 +39,6 @@ struct DeviceDiagnosis
     QStringList udevRule;                             // for a USB modem
 
     static DeviceDiagnosis of(const QString& path, const Options& options);
-    static DeviceDiagnosis of(const QString& path) { return of(path, Options()); }
 
     // One line for each finding, "label: what was found".
     QStringList text() const;

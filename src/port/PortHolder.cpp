@@ -3,7 +3,6 @@
 
 #include "port/UucpLock.h"
 
-#include <QDir>
 #include <QFile>
 #include <dirent.h>
 #include <sys/stat.h>

@@ -2,7 +2,6 @@
 #include "port/UucpLock.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -68,7 +68,6 @@ public:
     const QList<PassedOver>& passedOver() const { return m_passedOver; }
     void forgetPassedOver() { m_passedOver.clear(); }
     QString ownPath() const { return m_own; }
-    const QStringList& folders() const { return m_folders; }
 
 private:
     bool writeOwn(const QString& path);

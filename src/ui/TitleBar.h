@@ -41,7 +41,6 @@ public:
     static int widthFor(const QString& title, Buttons buttons);
     static QFont titleFont();
 
-    Buttons buttons() const { return m_buttons; }
     // Whether the whole title fits beside the icon and the buttons.
     bool titleFits() const;
 
