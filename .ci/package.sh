@@ -56,20 +56,19 @@ if dpkg-query -W -f='${Status}' kelvaro 2>/dev/null | grep -q 'install ok instal
     apt-get purge -y -o DPkg::Lock::Timeout=300 kelvaro
 fi
 
+say() { echo "package: $*"; }
+# shellcheck source=.ci/lib/packages.sh
+. .ci/lib/packages.sh
+
 listed=$(mktemp)
 home=$(mktemp -d)
 root=
-packages_added=
-installed_packages() { dpkg-query -W -f='${Status} ${Package}\n' | awk '/install ok installed/ { print $4 }' | sort; }
 purge()
 {
     local status=$?
     set +e
     [ -z "$root" ] || rm -rf --one-file-system "$root"
-    if [ -n "$packages_added" ]; then
-        apt-get purge -y -q -o DPkg::Lock::Timeout=300 $packages_added >/dev/null ||
-            echo "package: could not remove $packages_added" >&2
-    fi
+    packages_purge
     if dpkg-query -W -f='${Status}' kelvaro 2>/dev/null | grep -q 'install ok installed'; then
         dpkg -L kelvaro > "$listed"
         apt-get purge -y -o DPkg::Lock::Timeout=300 kelvaro
@@ -102,12 +101,7 @@ trap purge EXIT
 # and configuration (updates and security included), so the libraries the
 # package was built against can be had there.
 echo "--- a clean root"
-if ! command -v debootstrap >/dev/null; then
-    before=$(installed_packages)
-    apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 debootstrap \
-        >"$home/apt.log" 2>&1 || { cat "$home/apt.log"; exit 1; }
-    packages_added=$(comm -13 <(echo "$before") <(installed_packages) | tr '\n' ' ')
-fi
+command -v debootstrap >/dev/null || packages_install debootstrap
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mirror=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' |
     awk -v suite="$codename" '$1 == suite { print $2; exit }')
