@@ -21,7 +21,6 @@
 #include "callhost/RecordingPort.h"
 #include "callhost/RunOptions.h"
 #include "callhost/RunPreparation.h"
-#include "core/CodedError.h"
 #include "message/CodeTable.h"
 #include "message/MessageEncoder.h"
 #include "message/TextConversion.h"
@@ -169,13 +168,8 @@ int HeadlessCall::centreIndex(const CallSettings& settings) const
     if (m_options.centre)
         return *m_options.centre;
     // As the main window's load reads it.
-    int index = -1;
-    try {
-        index = toInt16(settings.centrePosition.value_or(QStringLiteral("0")));
-    } catch (const CodedError&) {
-        return -1;
-    }
-    return index >= 0 && index < messageCentres().size() ? index : -1;
+    return storedListPosition(settings.centrePosition.value_or(QStringLiteral("0")),
+                              int(messageCentres().size()));
 }
 
 QString HeadlessCall::explainMessageRefusal(const QString& given) const
