@@ -5,9 +5,7 @@
 #include "callhost/OptionSettings.h"
 #include "callhost/RunOptions.h"
 #include "callhost/SendOutcome.h"
-#include "core/CodedError.h"
 #include "settings/FirstRunSettings.h"
-#include "settings/NumberConversion.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
@@ -120,18 +118,13 @@ QStringList RunPreparation::devices() const
     if (!m_options.devices.isEmpty())
         return m_options.devices;
     const SettingWrites writes = overlay();
-    int port = 0;
-    try {
-        port =
-            toInt16(readWithOverlay(writes, settingKeys::portNumber).value_or(QStringLiteral("1")));
-    } catch (const CodedError&) {
-        // The call fails on such a port itself; it has no device.
-        return {};
-    }
-    if (port < 1)
+    // A port that does not convert fails in the call itself; it has no device.
+    const std::optional<qint16> port =
+        callPortNumber(readWithOverlay(writes, settingKeys::portNumber));
+    if (!port || *port < 1)
         return {};
     const QString first = portDevicePath(
-        readWithOverlay(writes, settingKeys::portDevice(port)).value_or(QString()), port);
+        readWithOverlay(writes, settingKeys::portDevice(*port)).value_or(QString()), *port);
     QStringList list{first};
     const QStringList stored =
         splitDeviceList(readWithOverlay(writes, settingKeys::modemPool).value_or(QString()));
