@@ -7,6 +7,7 @@
 #include "callhost/DeviceHealth.h"
 #include "callhost/ExitStatus.h"
 #include "callhost/RunPreparation.h"
+#include "cli/ConsoleFront.h"
 #include "cli/DeviceCheckModule.h"
 #include "cli/SendOptions.h"
 #include "port/DeviceAccess.h"
@@ -212,7 +213,7 @@ SendOutcome DeviceReportCommand::execute(const SendOptions& options, Console& co
         const SendOutcome outcome = SendOutcome::refused(
             exitstatus::kConfig, QStringLiteral("store-unusable"),
             QStringLiteral("the settings store cannot be used: ") + store.location());
-        console.err << QStringLiteral("kelvaro-send: ") << outcome.record.error << Qt::endl;
+        console.err << ConsoleFront::noteLine(outcome.record.error) << Qt::endl;
         return outcome;
     }
     const QStringList devices = RunPreparation(store, options).devices();
@@ -221,7 +222,7 @@ SendOutcome DeviceReportCommand::execute(const SendOptions& options, Console& co
             SendOutcome::refused(exitstatus::kConfig, QStringLiteral("refused"),
                                  QStringLiteral("the stored port names no device; give --device"),
                                  QStringLiteral("port"));
-        console.err << QStringLiteral("kelvaro-send: ") << outcome.record.error << Qt::endl;
+        console.err << ConsoleFront::noteLine(outcome.record.error) << Qt::endl;
         return outcome;
     }
     const int status = options.deviceReport == SendOptions::DeviceReport::Status
