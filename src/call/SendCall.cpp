@@ -12,6 +12,7 @@
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/SendRequest.h"
+#include "call/StoredCallRecords.h"
 #include "core/CodedError.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
@@ -695,10 +696,9 @@ void SendCall::finishCompletedCall()
     const RecordWrite recent = m_records.rememberNumber(m_state);
     m_result.recentWritten = recent.result == RecordWrite::Result::Kept;
     m_result.recentUnlocked = !recent.unlockedFrom.isEmpty();
+    m_result.recentLockHeld = recent.unlockedFrom;
     if (m_result.recentUnlocked)
-        qCWarning(lcCall).noquote()
-            << "the recent list was written without its lock: another program held"
-            << recent.unlockedFrom << "for" << SettingsStore::kUpdateLockWait.count() << "ms";
+        qCWarning(lcCall).noquote() << recentListUnlockedNote(recent.unlockedFrom);
     if (recent.result == RecordWrite::Result::Failed)
         problems << QStringLiteral("送信先の履歴を保存できませんでした．") << recent.location;
     const RecordWrite logged =

@@ -28,7 +28,6 @@
 #include "port/TtyModemPort.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsStore.h"
-#include "settings/StoreFiles.h"
 #include "state/SharedState.h"
 
 #include <QElapsedTimer>
@@ -366,11 +365,7 @@ void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
     QString name = exitstatus::outcomeOf(record.call);
     if (record.call.end == CallResult::End::Completed) {
         if (record.call.recentUnlocked)
-            outcome.notes << QStringLiteral("the recent list was written without its lock: another "
-                                            "program held %1 for %2 ms")
-                                 .arg(updateLockFile(m_store->location(),
-                                                     QLatin1String(kRecentListUpdate)))
-                                 .arg(SettingsStore::kUpdateLockWait.count());
+            outcome.notes << recentListUnlockedNote(record.call.recentLockHeld);
         if (!m_options.noHistory && !record.call.recentWritten)
             outcome.notes << QStringLiteral("the message was sent, but the recent list could not "
                                             "be written: ") +
