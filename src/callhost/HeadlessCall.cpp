@@ -151,7 +151,8 @@ bool HeadlessCall::prepare(SendOutcome& outcome)
                                         "as %1 and starts again from the first-run values")
                              .arg(copy);
     });
-    return RunPreparation(*m_store, m_options).prepareStore(outcome);
+    m_preparation = std::make_unique<RunPreparation>(*m_store, m_options);
+    return m_preparation->prepareStore(outcome);
 }
 
 SendOutcome HeadlessCall::saveOnly()
@@ -211,8 +212,7 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (!prepare(outcome))
         return outcome;
     // The one snapshot of this run: the request checks it, the call loads it.
-    const RunPreparation preparation(*m_store, m_options);
-    const CallSettings settings = preparation.snapshot();
+    const CallSettings settings = m_preparation->snapshot();
 
     // Fitting drops what has no code, so it needs the whole text (itself
     // bounded where it is read); the check alone needs one character past
@@ -275,7 +275,7 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (m_options.dryRun)
         runDryCall(outcome, state, settings);
     else
-        runRealCall(outcome, state, settings, preparation.devices());
+        runRealCall(outcome, state, settings, m_preparation->devices(settings));
     return outcome;
 }
 
