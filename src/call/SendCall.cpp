@@ -9,6 +9,7 @@
 #include "call/Clock.h"
 #include "call/EventPump.h"
 #include "call/ModemPort.h"
+#include "call/ModemTexts.h"
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/SendRequest.h"
@@ -42,9 +43,6 @@ constexpr qsizetype kReplyLimit = 64 * 1024;
 constexpr qsizetype kReplyTail = 16;
 
 const QString kCr = QStringLiteral("\r");
-const QString kOkToken = QStringLiteral("OK\r");
-const QString kNoCarrierToken = QStringLiteral("NO CARRIER\r");
-const QString kErrorToken = QStringLiteral("ERROR\r");
 const QString kConnect = QStringLiteral("Connect");
 
 QString lastDigit(int number)
@@ -632,7 +630,7 @@ void SendCall::runMainSequence()
     m_state.AbortRequested = 0;
 
     m_port.setCommPort(m_state.PortNumberSetting);
-    m_port.setSettings(QStringLiteral("2400,N,8,1"));
+    m_port.setSettings(kCallLineSettings);
     if (!openPort())
         return;
     m_state.ConnectState.clear();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DeviceReportCommand.h"
 
+#include "call/ModemTexts.h"
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/QtEventPump.h"
@@ -87,7 +88,7 @@ Answer askAt(const QString& device)
     TtyModemPort port([&device](qint16) { return device; });
     try {
         port.setCommPort(1);
-        port.setSettings(QStringLiteral("2400,N,8,1"));
+        port.setSettings(kCallLineSettings);
         port.open();
     } catch (const PortError& error) {
         answer.passedOver = port.passedOverLocks();
@@ -114,11 +115,11 @@ Answer askAt(const QString& device)
             while (!over) {
                 pump.yieldOnce();
                 reply += port.readAll();
-                if (reply.contains(QStringLiteral("OK\r"))) {
+                if (reply.contains(kOkToken)) {
                     answer.line = QStringLiteral("AT: OK");
                     return answer;
                 }
-                if (reply.contains(QStringLiteral("ERROR\r"))) {
+                if (reply.contains(kErrorToken)) {
                     answer.status = exitstatus::kTemporary;
                     answer.line = QStringLiteral("AT: ERROR");
                     return answer;
