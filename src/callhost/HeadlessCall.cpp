@@ -59,11 +59,8 @@ QString refusalName(SendRequest::Refusal refusal)
         return QStringLiteral("outside-number");
     case SendRequest::Refusal::BadAdditionalCommand:
         return QStringLiteral("additional-command");
-    default:
-        break;
     }
-    return SendRequest::isSettingRefusal(refusal) ? QStringLiteral("setting")
-                                                  : QStringLiteral("input");
+    return QString();
 }
 
 // The send request's refusal in English, for a script's standard error and
