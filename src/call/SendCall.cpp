@@ -45,6 +45,13 @@ constexpr qsizetype kReplyTail = 16;
 const QString kCr = QStringLiteral("\r");
 const QString kConnect = QStringLiteral("Connect");
 
+// The port's own line for a failure, when it was the port's; "" otherwise.
+QString detailOf(const CodedError& error)
+{
+    const auto* portError = dynamic_cast<const PortError*>(&error);
+    return portError ? portError->detailLine() : QString();
+}
+
 QString lastDigit(int number)
 {
     return QString::number(number).right(1);
@@ -516,9 +523,8 @@ bool SendCall::timedWait(int n, milliseconds length)
             // the message is sent, and only the hang-up cannot be seen.
             if (n != kHangUpWait)
                 throw;
-            const auto* portError = dynamic_cast<const PortError*>(&error);
             m_result.hangUpConfirmed = false;
-            m_result.errorDetail = portError ? portError->detailLine() : QString();
+            m_result.errorDetail = detailOf(error);
             if (!m_result.errorDetail.isEmpty())
                 qCWarning(lcCall).noquote() << m_result.errorDetail;
             break;
@@ -548,8 +554,7 @@ bool SendCall::openPort()
             if (error.code() != kPortInUse)
                 throw;
             // The device and who holds it, under the question.
-            const auto* portError = dynamic_cast<const PortError*>(&error);
-            const QString detail = portError ? portError->detailLine() : QString();
+            const QString detail = detailOf(error);
             m_state.BoxAnswer =
                 m_boxes.show(QStringLiteral("通信ポートエラー"),
                              QStringLiteral("通信ポート COM") + lastDigit(m_state.OpenedPort) +
@@ -578,7 +583,7 @@ void SendCall::RunSendCall()
         const auto* portError = dynamic_cast<const PortError*>(&error);
         m_result.end = CallResult::End::PortFailure;
         m_result.errorCode = error.code();
-        m_result.errorDetail = portError ? portError->detailLine() : QString();
+        m_result.errorDetail = detailOf(error);
         m_result.errorHint = portError ? portError->hint() : QString();
         handleFailure(error.code(), m_result.errorDetail, m_result.errorHint);
     }
