@@ -231,20 +231,20 @@ void ModemPool::noteAttempt(const QString& device, const CallResult& result)
         return;
     const QDateTime now = m_parts.clock.now().toUTC();
     const QString reason = restReason(result);
-    if (!reason.isEmpty()) {
-        const DeviceHealth::Rest rest{now.addMSecs(m_options.rest.count()), reason};
-        if (m_parts.health->update(device, rest, now)) {
-            entry.restingUntil = rest.until;
-            entry.restReason = reason;
-        } else {
-            notify(Notice::Device, QStringLiteral("the modem pool's state cannot be kept: ") +
-                                       m_parts.health->lastError());
-        }
-    } else if (result.end == CallResult::End::Completed) {
-        // It works again: no longer last.
-        if (!m_parts.health->update(device, std::nullopt, now))
-            notify(Notice::Device, QStringLiteral("the modem pool's state cannot be kept: ") +
-                                       m_parts.health->lastError());
+    std::optional<DeviceHealth::Rest> rest;
+    if (!reason.isEmpty())
+        rest = DeviceHealth::Rest{now.addMSecs(m_options.rest.count()), reason};
+    else if (result.end != CallResult::End::Completed)
+        return;
+    // Without a rest, a completed call: it works again, no longer last.
+    if (!m_parts.health->update(device, rest, now)) {
+        notify(Notice::Device, QStringLiteral("the modem pool's state cannot be kept: ") +
+                                   m_parts.health->lastError());
+        return;
+    }
+    if (rest) {
+        entry.restingUntil = rest->until;
+        entry.restReason = reason;
     }
 }
 
