@@ -31,7 +31,6 @@
 #include "state/SharedState.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 
 namespace kelvaro {
 
@@ -103,13 +102,6 @@ QString refusalReason(const SendRequest& request)
 // The message check needs a text no longer than one character past a page
 // to tell that it is too long: the rest of a long text is only counted.
 constexpr qsizetype kCheckedLength = kMaxMessageLength + 1;
-
-bool inCodeTable(QChar c)
-{
-    const auto& rows = codeTable();
-    return std::any_of(rows.begin(), rows.end(),
-                       [c](const QString& row) { return row.contains(c); });
-}
 
 QString codePoint(const QString& character)
 {
@@ -184,7 +176,7 @@ QString HeadlessCall::explainMessageRefusal(const QString& given) const
     if (sent.isEmpty())
         return QStringLiteral("the message is empty");
     for (qsizetype i = 0; i < sent.size(); ++i) {
-        if (inCodeTable(sent[i]))
+        if (hasCode(sent[i]))
             continue;
         const qsizetype from = converted.source.at(i);
         const QString character = TextConversion::characterAt(given, from);

@@ -40,9 +40,9 @@ const std::array<char16_t, 0x10000>& fitted()
 {
     static const std::array<char16_t, 0x10000> table = [] {
         std::array<char16_t, 0x10000> t{};
-        for (const QString& row : codeTable())
-            for (const QChar c : row)
-                t[c.unicode()] = c.unicode();
+        for (char32_t u = 0; u < 0x10000; ++u)
+            if (hasCode(QChar(char16_t(u))))
+                t[u] = char16_t(u);
         for (const TextFitting::Row& row : kTable)
             for (const QChar c : row.from) {
                 Q_ASSERT(t[c.unicode()] == 0);
