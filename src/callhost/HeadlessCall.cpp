@@ -103,14 +103,6 @@ QString refusalReason(const SendRequest& request)
 // to tell that it is too long: the rest of a long text is only counted.
 constexpr qsizetype kCheckedLength = kMaxMessageLength + 1;
 
-QString codePoint(const QString& character)
-{
-    const QList<uint> points = character.toUcs4();
-    return points.isEmpty()
-               ? QString()
-               : QStringLiteral("U+%1").arg(points.first(), 4, 16, QChar(u'0')).toUpper();
-}
-
 } // namespace
 
 HeadlessCall::HeadlessCall(const RunOptions& options, HostFront front)
@@ -185,7 +177,8 @@ QString HeadlessCall::explainMessageRefusal(const QString& given) const
                               "table%4")
             .arg(TextConversion::positionOf(given, from))
             .arg(printable ? u'"' + character + QStringLiteral("\" ") : QString())
-            .arg(printable ? u'(' + codePoint(character) + u')' : codePoint(character))
+            .arg(printable ? u'(' + TextFitting::codePoint(character) + u')'
+                           : TextFitting::codePoint(character))
             .arg(m_options.exact ? QStringLiteral(" (--exact: no conversion)") : QString());
     }
     return QString();
