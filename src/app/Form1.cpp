@@ -222,15 +222,9 @@ void Form1::Form_Load()
     centreOnScreen(this);
     StartupSettingsCheck(m_store, m_state, m_boxes).PrepareSettings();
 
-    int index = -1;
-    try {
-        index = toInt16(m_store.ReadSetting(settingKeys::centrePosition, "0"));
-    } catch (const CodedError&) {
-        index = -1;
-    }
     // An index outside the list selects nothing, as a cleared list would.
-    if (index < -1 || index >= int(messageCentres().size()))
-        index = -1;
+    const int index = storedListPosition(m_store.ReadSetting(settingKeys::centrePosition, "0"),
+                                         int(messageCentres().size()));
     const int before = m_position->currentIndex();
     m_position->setCurrentIndex(index);
     if (m_position->currentIndex() == before)

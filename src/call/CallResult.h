@@ -54,6 +54,7 @@ struct CallResult
     // The recent list was written without its lock: another program held
     // it for the whole wait (SettingsStore::kUpdateLockWait).
     bool recentUnlocked = false;
+    QString recentLockHeld; // recentUnlocked: the lock file that was held
 };
 
 } // namespace kelvaro

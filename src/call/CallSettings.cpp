@@ -63,13 +63,19 @@ CallSettings readCallSettings(const SettingReader& read)
     // The send request lets a stored "10" pass (it compares texts); its
     // device is the one the call opens. A number that does not convert
     // fails in the call, not here.
-    try {
-        const int named = toInt16(settings.portNumber.value_or(QStringLiteral("1")));
-        if (named > settingKeys::kPortCount)
-            readDevice(named);
-    } catch (const CodedError&) {
-    }
+    if (const std::optional<qint16> named = callPortNumber(settings.portNumber);
+        named && *named > settingKeys::kPortCount)
+        readDevice(*named);
     return settings;
+}
+
+std::optional<qint16> callPortNumber(const std::optional<QString>& stored)
+{
+    try {
+        return toInt16(stored.value_or(QStringLiteral("1")));
+    } catch (const CodedError&) {
+        return std::nullopt;
+    }
 }
 
 CallSettings readCallSettings(const SettingsStore& store)

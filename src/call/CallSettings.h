@@ -49,6 +49,10 @@ CallSettings readCallSettings(const SettingsStore& store);
 // each call.
 using CallSettingsSource = std::function<CallSettings()>;
 
+// The port a call opens from the stored text, a missing one being "1";
+// nothing when the text does not convert (the call itself fails on it).
+std::optional<qint16> callPortNumber(const std::optional<QString>& stored);
+
 // Clears the call settings of the shared state and loads them from the
 // snapshot, each with this reader's default: port "1", line kind "0", no
 // outside-line prefix, "False" for the "#", no additional commands, wait

@@ -44,4 +44,32 @@ constexpr const char* portErrorMeaning(int code)
     return "";
 }
 
+// What a failure code says of the device.
+enum class PortFailureKind {
+    CannotBeUsed, // missing, denied, cannot be opened or set up
+    InUse,        // held by another program
+    FailedInUse,  // failed while the call was using it
+    NotAPortCode,
+};
+
+constexpr PortFailureKind portFailureKind(int code)
+{
+    switch (code) {
+    case kPortInvalid:
+    case kPortNoAccess:
+    case kPortOpenFailed:
+    case kPortBadSettings:
+        return PortFailureKind::CannotBeUsed;
+    case kPortInUse:
+        return PortFailureKind::InUse;
+    case kPortNotOpen:
+    case kPortWriteFailed:
+    case kPortReadFailed:
+    case kPortDeviceLost:
+        return PortFailureKind::FailedInUse;
+    default:
+        return PortFailureKind::NotAPortCode;
+    }
+}
+
 } // namespace kelvaro

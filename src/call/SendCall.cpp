@@ -9,9 +9,11 @@
 #include "call/Clock.h"
 #include "call/EventPump.h"
 #include "call/ModemPort.h"
+#include "call/ModemTexts.h"
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/SendRequest.h"
+#include "call/StoredCallRecords.h"
 #include "core/CodedError.h"
 #include "settings/SettingsStore.h"
 #include "state/SharedState.h"
@@ -41,10 +43,14 @@ constexpr qsizetype kReplyLimit = 64 * 1024;
 constexpr qsizetype kReplyTail = 16;
 
 const QString kCr = QStringLiteral("\r");
-const QString kOkToken = QStringLiteral("OK\r");
-const QString kNoCarrierToken = QStringLiteral("NO CARRIER\r");
-const QString kErrorToken = QStringLiteral("ERROR\r");
 const QString kConnect = QStringLiteral("Connect");
+
+// The port's own line for a failure, when it was the port's; "" otherwise.
+QString detailOf(const CodedError& error)
+{
+    const auto* portError = dynamic_cast<const PortError*>(&error);
+    return portError ? portError->detailLine() : QString();
+}
 
 QString lastDigit(int number)
 {
@@ -517,9 +523,8 @@ bool SendCall::timedWait(int n, milliseconds length)
             // the message is sent, and only the hang-up cannot be seen.
             if (n != kHangUpWait)
                 throw;
-            const auto* portError = dynamic_cast<const PortError*>(&error);
             m_result.hangUpConfirmed = false;
-            m_result.errorDetail = portError ? portError->detailLine() : QString();
+            m_result.errorDetail = detailOf(error);
             if (!m_result.errorDetail.isEmpty())
                 qCWarning(lcCall).noquote() << m_result.errorDetail;
             break;
@@ -549,8 +554,7 @@ bool SendCall::openPort()
             if (error.code() != kPortInUse)
                 throw;
             // The device and who holds it, under the question.
-            const auto* portError = dynamic_cast<const PortError*>(&error);
-            const QString detail = portError ? portError->detailLine() : QString();
+            const QString detail = detailOf(error);
             m_state.BoxAnswer =
                 m_boxes.show(QStringLiteral("通信ポートエラー"),
                              QStringLiteral("通信ポート COM") + lastDigit(m_state.OpenedPort) +
@@ -579,7 +583,7 @@ void SendCall::RunSendCall()
         const auto* portError = dynamic_cast<const PortError*>(&error);
         m_result.end = CallResult::End::PortFailure;
         m_result.errorCode = error.code();
-        m_result.errorDetail = portError ? portError->detailLine() : QString();
+        m_result.errorDetail = detailOf(error);
         m_result.errorHint = portError ? portError->hint() : QString();
         handleFailure(error.code(), m_result.errorDetail, m_result.errorHint);
     }
@@ -631,7 +635,7 @@ void SendCall::runMainSequence()
     m_state.AbortRequested = 0;
 
     m_port.setCommPort(m_state.PortNumberSetting);
-    m_port.setSettings(QStringLiteral("2400,N,8,1"));
+    m_port.setSettings(kCallLineSettings);
     if (!openPort())
         return;
     m_state.ConnectState.clear();
@@ -695,10 +699,9 @@ void SendCall::finishCompletedCall()
     const RecordWrite recent = m_records.rememberNumber(m_state);
     m_result.recentWritten = recent.result == RecordWrite::Result::Kept;
     m_result.recentUnlocked = !recent.unlockedFrom.isEmpty();
+    m_result.recentLockHeld = recent.unlockedFrom;
     if (m_result.recentUnlocked)
-        qCWarning(lcCall).noquote()
-            << "the recent list was written without its lock: another program held"
-            << recent.unlockedFrom << "for" << SettingsStore::kUpdateLockWait.count() << "ms";
+        qCWarning(lcCall).noquote() << recentListUnlockedNote(recent.unlockedFrom);
     if (recent.result == RecordWrite::Result::Failed)
         problems << QStringLiteral("送信先の履歴を保存できませんでした．") << recent.location;
     const RecordWrite logged =

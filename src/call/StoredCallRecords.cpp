@@ -8,6 +8,14 @@
 
 namespace kelvaro {
 
+QString recentListUnlockedNote(const QString& heldLock)
+{
+    return QStringLiteral("the recent list was written without its lock: another program held "
+                          "%1 for %2 ms")
+        .arg(heldLock)
+        .arg(SettingsStore::kUpdateLockWait.count());
+}
+
 StoredCallRecords::StoredCallRecords(SettingsStore& store, QString logPath, Numbers numbers)
     : m_store(store), m_logPath(std::move(logPath)), m_numbers(numbers)
 {

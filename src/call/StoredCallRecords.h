@@ -7,6 +7,11 @@ namespace kelvaro {
 
 class SettingsStore;
 
+// What to tell of a recent list written without its lock (heldLock is
+// RecordWrite::unlockedFrom): the lock file another program held, and
+// for how long the write waited.
+QString recentListUnlockedNote(const QString& heldLock);
+
 // The records a real call keeps: the recent list in the settings store
 // and the send log at the given path, or where SendLog::defaultPath() says
 // at the time of each record when the path is empty. With Numbers::Forget

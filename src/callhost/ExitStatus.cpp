@@ -17,24 +17,17 @@ namespace {
 
 int ofPortFailure(int code)
 {
-    switch (code) {
-    case kPortInvalid:
-    case kPortNoAccess:
-    case kPortOpenFailed:
-    case kPortBadSettings:
+    switch (portFailureKind(code)) {
+    case PortFailureKind::CannotBeUsed:
         return kUnavailable;
-    case kPortInUse:
-    case kPortNotOpen:
-    case kPortWriteFailed:
-    case kPortReadFailed:
-    case kPortDeviceLost:
+    case PortFailureKind::InUse:
+    case PortFailureKind::FailedInUse:
         return kTemporary;
-    case kOverflowErrorCode:
-        // A stored port or wait time too large for its number.
-        return kConfig;
-    default:
-        return kSoftware;
+    case PortFailureKind::NotAPortCode:
+        break;
     }
+    // A stored port or wait time too large for its number.
+    return code == kOverflowErrorCode ? kConfig : kSoftware;
 }
 
 } // namespace

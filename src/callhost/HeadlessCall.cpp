@@ -21,7 +21,6 @@
 #include "callhost/RecordingPort.h"
 #include "callhost/RunOptions.h"
 #include "callhost/RunPreparation.h"
-#include "core/CodedError.h"
 #include "message/CodeTable.h"
 #include "message/MessageEncoder.h"
 #include "message/TextConversion.h"
@@ -29,11 +28,9 @@
 #include "port/TtyModemPort.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsStore.h"
-#include "settings/StoreFiles.h"
 #include "state/SharedState.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 
 namespace kelvaro {
 
@@ -61,11 +58,8 @@ QString refusalName(SendRequest::Refusal refusal)
         return QStringLiteral("outside-number");
     case SendRequest::Refusal::BadAdditionalCommand:
         return QStringLiteral("additional-command");
-    default:
-        break;
     }
-    return SendRequest::isSettingRefusal(refusal) ? QStringLiteral("setting")
-                                                  : QStringLiteral("input");
+    return QString();
 }
 
 // The send request's refusal in English, for a script's standard error and
@@ -109,21 +103,6 @@ QString refusalReason(const SendRequest& request)
 // to tell that it is too long: the rest of a long text is only counted.
 constexpr qsizetype kCheckedLength = kMaxMessageLength + 1;
 
-bool inCodeTable(QChar c)
-{
-    const auto& rows = codeTable();
-    return std::any_of(rows.begin(), rows.end(),
-                       [c](const QString& row) { return row.contains(c); });
-}
-
-QString codePoint(const QString& character)
-{
-    const QList<uint> points = character.toUcs4();
-    return points.isEmpty()
-               ? QString()
-               : QStringLiteral("U+%1").arg(points.first(), 4, 16, QChar(u'0')).toUpper();
-}
-
 } // namespace
 
 HeadlessCall::HeadlessCall(const RunOptions& options, HostFront front)
@@ -153,7 +132,8 @@ bool HeadlessCall::prepare(SendOutcome& outcome)
                                         "as %1 and starts again from the first-run values")
                              .arg(copy);
     });
-    return RunPreparation(*m_store, m_options).prepareStore(outcome);
+    m_preparation = std::make_unique<RunPreparation>(*m_store, m_options);
+    return m_preparation->prepareStore(outcome);
 }
 
 SendOutcome HeadlessCall::saveOnly()
@@ -169,13 +149,8 @@ int HeadlessCall::centreIndex(const CallSettings& settings) const
     if (m_options.centre)
         return *m_options.centre;
     // As the main window's load reads it.
-    int index = -1;
-    try {
-        index = toInt16(settings.centrePosition.value_or(QStringLiteral("0")));
-    } catch (const CodedError&) {
-        return -1;
-    }
-    return index >= 0 && index < messageCentres().size() ? index : -1;
+    return storedListPosition(settings.centrePosition.value_or(QStringLiteral("0")),
+                              int(messageCentres().size()));
 }
 
 QString HeadlessCall::explainMessageRefusal(const QString& given) const
@@ -193,7 +168,7 @@ QString HeadlessCall::explainMessageRefusal(const QString& given) const
     if (sent.isEmpty())
         return QStringLiteral("the message is empty");
     for (qsizetype i = 0; i < sent.size(); ++i) {
-        if (inCodeTable(sent[i]))
+        if (hasCode(sent[i]))
             continue;
         const qsizetype from = converted.source.at(i);
         const QString character = TextConversion::characterAt(given, from);
@@ -202,7 +177,8 @@ QString HeadlessCall::explainMessageRefusal(const QString& given) const
                               "table%4")
             .arg(TextConversion::positionOf(given, from))
             .arg(printable ? u'"' + character + QStringLiteral("\" ") : QString())
-            .arg(printable ? u'(' + codePoint(character) + u')' : codePoint(character))
+            .arg(printable ? u'(' + TextFitting::codePoint(character) + u')'
+                           : TextFitting::codePoint(character))
             .arg(m_options.exact ? QStringLiteral(" (--exact: no conversion)") : QString());
     }
     return QString();
@@ -218,8 +194,7 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (!prepare(outcome))
         return outcome;
     // The one snapshot of this run: the request checks it, the call loads it.
-    const RunPreparation preparation(*m_store, m_options);
-    const CallSettings settings = preparation.snapshot();
+    const CallSettings settings = m_preparation->snapshot();
 
     // Fitting drops what has no code, so it needs the whole text (itself
     // bounded where it is read); the check alone needs one character past
@@ -282,7 +257,7 @@ SendOutcome HeadlessCall::send(const QString& destination, const QString& messag
     if (m_options.dryRun)
         runDryCall(outcome, state, settings);
     else
-        runRealCall(outcome, state, settings, preparation.devices());
+        runRealCall(outcome, state, settings, m_preparation->devices(settings));
     return outcome;
 }
 
@@ -372,11 +347,7 @@ void HeadlessCall::runRealCall(SendOutcome& outcome, SharedState& state,
     QString name = exitstatus::outcomeOf(record.call);
     if (record.call.end == CallResult::End::Completed) {
         if (record.call.recentUnlocked)
-            outcome.notes << QStringLiteral("the recent list was written without its lock: another "
-                                            "program held %1 for %2 ms")
-                                 .arg(updateLockFile(m_store->location(),
-                                                     QLatin1String(kRecentListUpdate)))
-                                 .arg(SettingsStore::kUpdateLockWait.count());
+            outcome.notes << recentListUnlockedNote(record.call.recentLockHeld);
         if (!m_options.noHistory && !record.call.recentWritten)
             outcome.notes << QStringLiteral("the message was sent, but the recent list could not "
                                             "be written: ") +

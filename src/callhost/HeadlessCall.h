@@ -15,6 +15,7 @@ class BoxJournal;
 class CallView;
 class Clock;
 class Interruptions;
+class RunPreparation;
 class SettingsStore;
 struct CallSettings;
 struct RunOptions;
@@ -65,6 +66,7 @@ private:
     HostFront m_front;
     std::unique_ptr<BoxJournal> m_boxes;
     std::unique_ptr<SettingsStore> m_store; // the user's store
+    std::unique_ptr<RunPreparation> m_preparation;
 };
 
 } // namespace kelvaro

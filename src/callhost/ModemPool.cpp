@@ -36,21 +36,17 @@ Kind kindOf(const CallResult& result)
     case CallResult::End::PortFailure:
         if (result.messageKeyed)
             return Kind::Stop;
-        switch (result.errorCode) {
-        case kPortInvalid:
-        case kPortNoAccess:
-        case kPortOpenFailed:
-        case kPortBadSettings:
+        switch (portFailureKind(result.errorCode)) {
+        case PortFailureKind::CannotBeUsed:
             return Kind::Unavailable;
-        case kPortNotOpen:
-        case kPortWriteFailed:
-        case kPortReadFailed:
-        case kPortDeviceLost:
+        case PortFailureKind::FailedInUse:
             return Kind::Failed;
-        default:
+        case PortFailureKind::InUse: // a held port ends the call as declined
+        case PortFailureKind::NotAPortCode:
             // A stored number out of range, a fault of the program.
             return Kind::Stop;
         }
+        return Kind::Stop;
     case CallResult::End::StepFailed:
         if (result.messageKeyed || result.failure == CallResult::Failure::NoMessageData)
             return Kind::Stop;
@@ -134,19 +130,15 @@ QString ModemPool::outcomeOf(const CallResult& result)
     case CallResult::End::Declined:
         return QStringLiteral("busy");
     case CallResult::End::PortFailure:
-        switch (result.errorCode) {
-        case kPortInvalid:
+        if (result.errorCode == kPortInvalid)
             return QStringLiteral("missing");
-        case kPortNoAccess:
+        if (result.errorCode == kPortNoAccess)
             return QStringLiteral("denied");
-        case kPortOpenFailed:
-        case kPortBadSettings:
+        if (portFailureKind(result.errorCode) == PortFailureKind::CannotBeUsed)
             return QStringLiteral("unusable");
-        case kPortDeviceLost:
+        if (result.errorCode == kPortDeviceLost)
             return QStringLiteral("gone");
-        default:
-            return QStringLiteral("port-failure");
-        }
+        return QStringLiteral("port-failure");
     case CallResult::End::StepFailed:
         return SendRecord::failureName(result.failure);
     case CallResult::End::SettingRefused:
@@ -239,20 +231,20 @@ void ModemPool::noteAttempt(const QString& device, const CallResult& result)
         return;
     const QDateTime now = m_parts.clock.now().toUTC();
     const QString reason = restReason(result);
-    if (!reason.isEmpty()) {
-        const DeviceHealth::Rest rest{now.addMSecs(m_options.rest.count()), reason};
-        if (m_parts.health->update(device, rest, now)) {
-            entry.restingUntil = rest.until;
-            entry.restReason = reason;
-        } else {
-            notify(Notice::Device, QStringLiteral("the modem pool's state cannot be kept: ") +
-                                       m_parts.health->lastError());
-        }
-    } else if (result.end == CallResult::End::Completed) {
-        // It works again: no longer last.
-        if (!m_parts.health->update(device, std::nullopt, now))
-            notify(Notice::Device, QStringLiteral("the modem pool's state cannot be kept: ") +
-                                       m_parts.health->lastError());
+    std::optional<DeviceHealth::Rest> rest;
+    if (!reason.isEmpty())
+        rest = DeviceHealth::Rest{now.addMSecs(m_options.rest.count()), reason};
+    else if (result.end != CallResult::End::Completed)
+        return;
+    // Without a rest, a completed call: it works again, no longer last.
+    if (!m_parts.health->update(device, rest, now)) {
+        notify(Notice::Device, QStringLiteral("the modem pool's state cannot be kept: ") +
+                                   m_parts.health->lastError());
+        return;
+    }
+    if (rest) {
+        entry.restingUntil = rest->until;
+        entry.restReason = reason;
     }
 }
 

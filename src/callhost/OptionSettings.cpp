@@ -1,34 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "callhost/OptionSettings.h"
 
+#include "call/CallSettings.h"
 #include "callhost/RunOptions.h"
-#include "core/CodedError.h"
-#include "settings/NumberConversion.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
 
 namespace kelvaro {
-
-namespace {
-
-// The port a call would open from the stored text.
-int portNumber(const QString& stored)
-{
-    try {
-        return toInt16(stored);
-    } catch (const CodedError&) {
-        return 0;
-    }
-}
-
-} // namespace
 
 OptionWrite writeOptionSettings(const RunOptions& options, OptionTarget target,
                                 const QString& storedPort, const SettingWriter& write,
                                 QString* reason)
 {
     if (!options.devices.isEmpty()) {
-        const int port = options.port ? *options.port : portNumber(storedPort);
+        const int port = options.port ? *options.port : callPortNumber(storedPort).value_or(0);
         const bool listed = port >= 1 && port <= settingKeys::kPortCount;
         if (target == OptionTarget::Saved && !listed) {
             if (reason)

@@ -5,9 +5,7 @@
 #include "callhost/OptionSettings.h"
 #include "callhost/RunOptions.h"
 #include "callhost/SendOutcome.h"
-#include "core/CodedError.h"
 #include "settings/FirstRunSettings.h"
-#include "settings/NumberConversion.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
@@ -31,6 +29,7 @@ RunPreparation::RunPreparation(SettingsStore& store, const RunOptions& options)
 
 bool RunPreparation::prepareStore(SendOutcome& outcome)
 {
+    m_overlay.reset();
     const QString path = m_store.location();
     switch (m_store.fileProblem()) {
     case SettingsStore::FileProblem::None:
@@ -91,8 +90,10 @@ std::optional<QString> RunPreparation::readWithOverlay(const SettingWrites& over
     return m_store.storedSetting(key);
 }
 
-SettingWrites RunPreparation::overlay() const
+const SettingWrites& RunPreparation::overlay() const
 {
+    if (m_overlay)
+        return *m_overlay;
     SettingWrites overlay;
     if (m_options.dryRun)
         overlay = firstRunWrites(m_store);
@@ -105,36 +106,33 @@ SettingWrites RunPreparation::overlay() const
             overlay.append({key, value});
         },
         nullptr);
-    return overlay;
+    m_overlay = std::move(overlay);
+    return *m_overlay;
 }
 
 CallSettings RunPreparation::snapshot() const
 {
-    const SettingWrites writes = overlay();
+    const SettingWrites& writes = overlay();
     return readCallSettings(
         [this, &writes](const SettingKey& key) { return readWithOverlay(writes, key); });
 }
 
 QStringList RunPreparation::devices() const
 {
+    return devices(snapshot());
+}
+
+QStringList RunPreparation::devices(const CallSettings& snapshot) const
+{
     if (!m_options.devices.isEmpty())
         return m_options.devices;
-    const SettingWrites writes = overlay();
-    int port = 0;
-    try {
-        port =
-            toInt16(readWithOverlay(writes, settingKeys::portNumber).value_or(QStringLiteral("1")));
-    } catch (const CodedError&) {
-        // The call fails on such a port itself; it has no device.
+    // A port that does not convert fails in the call itself; it has no device.
+    const std::optional<qint16> port = callPortNumber(snapshot.portNumber);
+    if (!port || *port < 1)
         return {};
-    }
-    if (port < 1)
-        return {};
-    const QString first = portDevicePath(
-        readWithOverlay(writes, settingKeys::portDevice(port)).value_or(QString()), port);
-    QStringList list{first};
+    QStringList list{snapshot.portDevice(*port)};
     const QStringList stored =
-        splitDeviceList(readWithOverlay(writes, settingKeys::modemPool).value_or(QString()));
+        splitDeviceList(readWithOverlay(overlay(), settingKeys::modemPool).value_or(QString()));
     for (qsizetype i = 1; i < stored.size(); ++i)
         if (!list.contains(stored[i]))
             list << stored[i];

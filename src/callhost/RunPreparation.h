@@ -2,10 +2,12 @@
 #pragma once
 
 #include "call/CallSettings.h"
+#include "settings/SettingsLayout.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 namespace kelvaro {
@@ -13,7 +15,6 @@ namespace kelvaro {
 class SettingsStore;
 struct RunOptions;
 struct SendOutcome;
-struct SettingKey;
 
 // What a headless run does with the settings store before its send
 // request: the first-run values (a real run only), --save, and the
@@ -36,16 +37,21 @@ public:
     // device of the port the snapshot names followed by the other devices
     // of the stored modem pool (its first is the port's device when it was
     // stored; the settings dialog may have chosen another since).
+    QStringList devices(const CallSettings& snapshot) const;
+    // ... of a snapshot taken now.
     QStringList devices() const;
 
 private:
-    QList<std::pair<SettingKey, QString>> overlay() const;
+    // Built once after the store is prepared: the snapshot and the
+    // devices read the same.
+    const QList<std::pair<SettingKey, QString>>& overlay() const;
     bool saveOptions(SendOutcome& outcome);
     std::optional<QString> readWithOverlay(const QList<std::pair<SettingKey, QString>>& overlay,
                                            const SettingKey& key) const;
 
     SettingsStore& m_store;
     const RunOptions& m_options;
+    mutable std::optional<QList<std::pair<SettingKey, QString>>> m_overlay;
 };
 
 } // namespace kelvaro

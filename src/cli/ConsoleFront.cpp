@@ -15,6 +15,16 @@ ConsoleFront::ConsoleFront(const SendOptions& options, QTextStream& err, Console
 {
 }
 
+QString ConsoleFront::notePrefix()
+{
+    return QStringLiteral("kelvaro-send: ");
+}
+
+QString ConsoleFront::noteLine(QStringView note)
+{
+    return notePrefix() + escapedText(note);
+}
+
 HostFront ConsoleFront::hostFront()
 {
     // A dry run's status texts would only repeat its listing.
@@ -26,7 +36,7 @@ HostFront ConsoleFront::hostFront()
     // device and its holder, which came from outside.
     auto notify = [this](ModemPool::Notice, const QString& text) {
         if (m_boxes.lines() == ConsoleBoxes::Lines::Boxes)
-            m_err << QStringLiteral("kelvaro-send: ") << escapedText(text) << Qt::endl;
+            m_err << noteLine(text) << Qt::endl;
     };
     return HostFront{m_boxes, view, &m_interruptions, notify};
 }
@@ -35,7 +45,7 @@ void ConsoleFront::printNotes(const QStringList& notes, const QStringList& excep
 {
     for (const QString& note : notes)
         if (!except.contains(note))
-            m_err << QStringLiteral("kelvaro-send: ") << escapedText(note) << Qt::endl;
+            m_err << noteLine(note) << Qt::endl;
 }
 
 } // namespace kelvaro

@@ -5,7 +5,9 @@
 #include "cli/ConsoleBoxes.h"
 #include "cli/SignalInterruptions.h"
 
+#include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class QTextStream;
 
@@ -22,9 +24,14 @@ public:
     ConsoleFront(const SendOptions& options, QTextStream& err,
                  ConsoleBoxes::Lines lines = ConsoleBoxes::Lines::Boxes);
 
+    // What starts each line of the program's own on standard error.
+    static QString notePrefix();
+    // A note as such a line: "kelvaro-send: <note>". A note may quote
+    // outside text (a path, a character), so it is escaped.
+    static QString noteLine(QStringView note);
+
     HostFront hostFront();
-    // Each note as "kelvaro-send: <note>", but for those in `except`; a note
-    // may quote outside text (a path, a character), so it is escaped.
+    // Each note as its line, but for those in `except`.
     void printNotes(const QStringList& notes, const QStringList& except = {}) const;
 
 private:

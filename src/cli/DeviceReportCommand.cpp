@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DeviceReportCommand.h"
 
+#include "call/ModemTexts.h"
 #include "call/PortError.h"
 #include "call/PortErrorCodes.h"
 #include "call/QtEventPump.h"
 #include "callhost/DeviceHealth.h"
 #include "callhost/ExitStatus.h"
 #include "callhost/RunPreparation.h"
+#include "cli/ConsoleFront.h"
 #include "cli/DeviceCheckModule.h"
 #include "cli/SendOptions.h"
 #include "port/DeviceAccess.h"
@@ -86,7 +88,7 @@ Answer askAt(const QString& device)
     TtyModemPort port([&device](qint16) { return device; });
     try {
         port.setCommPort(1);
-        port.setSettings(QStringLiteral("2400,N,8,1"));
+        port.setSettings(kCallLineSettings);
         port.open();
     } catch (const PortError& error) {
         answer.passedOver = port.passedOverLocks();
@@ -113,11 +115,11 @@ Answer askAt(const QString& device)
             while (!over) {
                 pump.yieldOnce();
                 reply += port.readAll();
-                if (reply.contains(QStringLiteral("OK\r"))) {
+                if (reply.contains(kOkToken)) {
                     answer.line = QStringLiteral("AT: OK");
                     return answer;
                 }
-                if (reply.contains(QStringLiteral("ERROR\r"))) {
+                if (reply.contains(kErrorToken)) {
                     answer.status = exitstatus::kTemporary;
                     answer.line = QStringLiteral("AT: ERROR");
                     return answer;
@@ -212,7 +214,7 @@ SendOutcome DeviceReportCommand::execute(const SendOptions& options, Console& co
         const SendOutcome outcome = SendOutcome::refused(
             exitstatus::kConfig, QStringLiteral("store-unusable"),
             QStringLiteral("the settings store cannot be used: ") + store.location());
-        console.err << QStringLiteral("kelvaro-send: ") << outcome.record.error << Qt::endl;
+        console.err << ConsoleFront::noteLine(outcome.record.error) << Qt::endl;
         return outcome;
     }
     const QStringList devices = RunPreparation(store, options).devices();
@@ -221,7 +223,7 @@ SendOutcome DeviceReportCommand::execute(const SendOptions& options, Console& co
             SendOutcome::refused(exitstatus::kConfig, QStringLiteral("refused"),
                                  QStringLiteral("the stored port names no device; give --device"),
                                  QStringLiteral("port"));
-        console.err << QStringLiteral("kelvaro-send: ") << outcome.record.error << Qt::endl;
+        console.err << ConsoleFront::noteLine(outcome.record.error) << Qt::endl;
         return outcome;
     }
     const int status = options.deviceReport == SendOptions::DeviceReport::Status

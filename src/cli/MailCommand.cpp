@@ -193,7 +193,8 @@ SendOutcome MailCommand::execute(const SendOptions& given, Console& console)
         if (outcome.record.fitting)
             record.fitted = outcome.record.fitting->detail();
         record.mayHaveArrived = status != exitstatus::kSent && outcome.record.call.messageKeyed;
-        err << QStringLiteral("kelvaro-send: ") << record.text() << Qt::endl;
+        // The record escapes its own fields.
+        err << ConsoleFront::notePrefix() << record.text() << Qt::endl;
         if (!options.dryRun)
             log.write(record.priority(), record.text());
         outcome.record.exitStatus = outcome.exitStatus;

@@ -3,13 +3,13 @@
 
 #include "callhost/ExitStatus.h"
 #include "callhost/SendOutcome.h"
+#include "cli/ConsoleFront.h"
 #include "cli/DeviceReportCommand.h"
 #include "cli/MailCommand.h"
 #include "cli/SaveCommand.h"
 #include "cli/SendCommand.h"
 #include "cli/SendCommandLine.h"
 #include "cli/SignalWatcher.h"
-#include "core/EscapedText.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -44,7 +44,7 @@ int runSendCommand(const QStringList& arguments)
         return exitstatus::kSent;
     case SendCommandLine::Parsed::Error: {
         // The parser's error quotes the argument it could not read.
-        err << QStringLiteral("kelvaro-send: ") << escapedText(commandLine.error()) << Qt::endl
+        err << ConsoleFront::noteLine(commandLine.error()) << Qt::endl
             << QStringLiteral("Try 'kelvaro-send --help'.") << Qt::endl;
         if (MailCommand::isRequested(arguments))
             MailCommand::readInputToEnd();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "message/CodeTable.h"
 
+#include <bitset>
+
 namespace kelvaro {
 
 const std::array<QString, 11>& codeTable()
@@ -14,6 +16,19 @@ const std::array<QString, 11>& codeTable()
         QStringLiteral("ワヲン゛゜＠＆＾；\u3000"),
     };
     return table;
+}
+
+bool hasCode(QChar c)
+{
+    // A flat table, as every character of a long text is looked up.
+    static const std::bitset<0x10000> coded = [] {
+        std::bitset<0x10000> table;
+        for (const QString& row : codeTable())
+            for (const QChar member : row)
+                table.set(member.unicode());
+        return table;
+    }();
+    return coded.test(c.unicode());
 }
 
 const QString& paletteSet(PaletteSet set)

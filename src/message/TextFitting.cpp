@@ -40,9 +40,9 @@ const std::array<char16_t, 0x10000>& fitted()
 {
     static const std::array<char16_t, 0x10000> table = [] {
         std::array<char16_t, 0x10000> t{};
-        for (const QString& row : codeTable())
-            for (const QChar c : row)
-                t[c.unicode()] = c.unicode();
+        for (char32_t u = 0; u < 0x10000; ++u)
+            if (hasCode(QChar(char16_t(u))))
+                t[u] = char16_t(u);
         for (const TextFitting::Row& row : kTable)
             for (const QChar c : row.from) {
                 Q_ASSERT(t[c.unicode()] == 0);
@@ -178,19 +178,35 @@ TextFitting::Result TextFitting::fit(QStringView converted)
     return result;
 }
 
+namespace {
+
+// By hand: a lone surrogate must keep its own value, not become U+FFFD.
+char32_t firstPoint(QStringView character)
+{
+    if (widthAt(character, 0) == 2)
+        return QChar::surrogateToUcs4(character[0], character[1]);
+    return character[0].unicode();
+}
+
+} // namespace
+
 QString TextFitting::name(QStringView character)
 {
     if (character.isEmpty())
         return QString();
-    // By hand: a lone surrogate must keep its own value, not become U+FFFD.
-    char32_t point = character[0].unicode();
-    if (widthAt(character, 0) == 2)
-        point = QChar::surrogateToUcs4(character[0], character[1]);
+    const char32_t point = firstPoint(character);
     // Not a control, format, surrogate, private-use or unassigned one, nor
     // one that cannot be seen alone: a space or a combining mark.
     if (QChar::isPrint(point) && !QChar::isSpace(point) && !QChar::isMark(point))
         return character.first(widthAt(character, 0)).toString();
-    return QStringLiteral("U+%1").arg(uint(point), 4, 16, QChar(u'0')).toUpper();
+    return codePoint(character);
+}
+
+QString TextFitting::codePoint(QStringView character)
+{
+    if (character.isEmpty())
+        return QString();
+    return QStringLiteral("U+%1").arg(uint(firstPoint(character)), 4, 16, QChar(u'0')).toUpper();
 }
 
 QString TextFitting::Result::summary() const

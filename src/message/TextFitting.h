@@ -59,6 +59,9 @@ public:
     // else its code point (U+0000), so no control character reaches a log
     // line or a JSON value.
     static QString name(QStringView character);
+    // The code point of the text's first character as "U+XXXX" (a pair is
+    // one character; a lone surrogate keeps its own value); "" for "".
+    static QString codePoint(QStringView character);
 };
 
 } // namespace kelvaro

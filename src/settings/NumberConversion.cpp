@@ -59,4 +59,15 @@ qint16 toInt16(const QString& text)
     return static_cast<qint16>(rounded);
 }
 
+int storedListPosition(const QString& text, int count, int offset)
+{
+    int position = -1;
+    try {
+        position = toInt16(text) - offset;
+    } catch (const CodedError&) {
+        return -1;
+    }
+    return position >= 0 && position < count ? position : -1;
+}
+
 } // namespace kelvaro

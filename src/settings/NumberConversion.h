@@ -16,4 +16,9 @@ double leadingNumber(const QString& text);
 // when the rounded value lies outside -32768..32767.
 qint16 toInt16(const QString& text);
 
+// The list position a stored number names: toInt16() of the text less
+// offset ("2.6" is 3, "2.5" is 2); -1 when it does not convert or gives no
+// item of a list of count.
+int storedListPosition(const QString& text, int count, int offset = 0);
+
 } // namespace kelvaro

@@ -24,6 +24,8 @@ private slots:
     void numbers();
     void overflow_data();
     void overflow();
+    void portToOpen_data();
+    void portToOpen();
     void prefixes_data();
     void prefixes();
 };
@@ -202,6 +204,28 @@ void TestCallSettings::overflow()
     }
     QCOMPARE(code, kOverflowErrorCode);
     QCOMPARE(state.PortNumberSetting, portRead ? qint16(1) : qint16(0));
+}
+
+void TestCallSettings::portToOpen_data()
+{
+    QTest::addColumn<std::optional<QString>>("stored");
+    QTest::addColumn<int>("port"); // -1: none
+
+    // clang-format off
+    QTest::newRow("missing is 1")     << std::optional<QString>()                 << 1;
+    QTest::newRow("stored")           << std::optional<QString>(QStringLiteral("3"))     << 3;
+    QTest::newRow("past COM8")        << std::optional<QString>(QStringLiteral("10"))    << 10;
+    QTest::newRow("not a number")     << std::optional<QString>(QStringLiteral("COM"))   << 0;
+    QTest::newRow("overflow is none") << std::optional<QString>(QStringLiteral("40000")) << -1;
+    // clang-format on
+}
+
+void TestCallSettings::portToOpen()
+{
+    QFETCH(std::optional<QString>, stored);
+    QFETCH(int, port);
+    const std::optional<qint16> opened = callPortNumber(stored);
+    QCOMPARE(opened ? int(*opened) : -1, port);
 }
 
 void TestCallSettings::prefixes_data()

@@ -3,6 +3,7 @@
 // eleven rows as the message centres define them: the numeric row, then the
 // character rows 1 to 10; row and column 10 are written "0".
 
+#include "message/CodeTable.h"
 #include "message/MessageEncoder.h"
 
 #include <QTest>
@@ -29,6 +30,8 @@ class TestCodeTable : public QObject
 private slots:
     void eachCharacterKeysItsCode_data();
     void eachCharacterKeysItsCode();
+    void withoutCode_data();
+    void withoutCode();
 };
 
 void TestCodeTable::eachCharacterKeysItsCode_data()
@@ -57,6 +60,7 @@ void TestCodeTable::eachCharacterKeysItsCode()
     QFETCH(QString, mode);
     QFETCH(QString, code);
 
+    QVERIFY(hasCode(character.at(0)));
     MessageResults results;
     EncodeMessage(character, results);
     QCOMPARE(results.MessageCheckResult, QStringLiteral("Nothing"));
@@ -66,6 +70,26 @@ void TestCodeTable::eachCharacterKeysItsCode()
     // Twice in a row: one run, the code twice.
     EncodeMessage(character + character, results);
     QCOMPARE(results.MessageCodes[1], code + code + u'#');
+}
+
+void TestCodeTable::withoutCode_data()
+{
+    QTest::addColumn<QChar>("character");
+    // Near misses of the table's characters: the half-width forms, a
+    // small kana, the long vowel mark, the ASCII space, NUL.
+    QTest::newRow("ASCII A") << QChar(u'A');
+    QTest::newRow("ASCII 1") << QChar(u'1');
+    QTest::newRow("half-width ｱ") << QChar(u'ｱ');
+    QTest::newRow("small ァ") << QChar(u'ァ');
+    QTest::newRow("long vowel ー") << QChar(u'ー');
+    QTest::newRow("ASCII space") << QChar(u' ');
+    QTest::newRow("NUL") << QChar(u'\0');
+}
+
+void TestCodeTable::withoutCode()
+{
+    QFETCH(QChar, character);
+    QVERIFY(!hasCode(character));
 }
 
 QTEST_APPLESS_MAIN(TestCodeTable)

@@ -25,6 +25,8 @@ private slots:
     void everyPageKeepsTheRules();
     void names_data();
     void names();
+    void codePoints_data();
+    void codePoints();
     void recordHoldsNoControlCharacter();
     void everyRowGivesACodeToACharacterWithout();
     void manualShowsTheTable();
@@ -180,6 +182,28 @@ void TestTextFitting::names()
     QFETCH(QString, character);
     QFETCH(QString, name);
     QCOMPARE(TextFitting::name(character), name);
+}
+
+void TestTextFitting::codePoints_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("point");
+
+    // The first character only; printable ones too.
+    // clang-format off
+    QTest::newRow("ASCII")          << "[x"                    << "U+005B";
+    QTest::newRow("kanji")          << "漢"                    << "U+6F22";
+    QTest::newRow("a pair")         << "😀!"                   << "U+1F600";
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800))  << "U+D800";
+    QTest::newRow("empty")          << ""                      << "";
+    // clang-format on
+}
+
+void TestTextFitting::codePoints()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, point);
+    QCOMPARE(TextFitting::codePoint(text), point);
 }
 
 void TestTextFitting::recordHoldsNoControlCharacter()

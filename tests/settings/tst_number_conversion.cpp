@@ -16,6 +16,8 @@ private slots:
     void toInt16();
     void outOfRange_data();
     void outOfRange();
+    void listPosition_data();
+    void listPosition();
     void textOrder_data();
     void textOrder();
 };
@@ -83,6 +85,38 @@ void TestNumberConversion::outOfRange()
     } catch (const CodedError& e) {
         QCOMPARE(e.code(), kOverflowErrorCode);
     }
+}
+
+void TestNumberConversion::listPosition_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("expected");
+
+    // A list of three items.
+    // clang-format off
+    QTest::newRow("first")                 << "0"     << 0 << 0;
+    QTest::newRow("last")                  << "2"     << 0 << 2;
+    QTest::newRow("one past the last")     << "3"     << 0 << -1;
+    QTest::newRow("below the first")       << "-1"    << 0 << -1;
+    QTest::newRow("far below")             << "-5"    << 0 << -1;
+    QTest::newRow("2.5 to even")           << "2.5"   << 0 << 2;
+    QTest::newRow("1.6 up")                << "1.6"   << 0 << 2;
+    QTest::newRow("not a number is 0")     << "COM"   << 0 << 0;
+    QTest::newRow("overflow")              << "40000" << 0 << -1;
+    QTest::newRow("numbered from one")     << "1"     << 1 << 0;
+    QTest::newRow("from one, last")        << "3"     << 1 << 2;
+    QTest::newRow("from one, zero")        << "0"     << 1 << -1;
+    QTest::newRow("from one, past")        << "4"     << 1 << -1;
+    // clang-format on
+}
+
+void TestNumberConversion::listPosition()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(int, expected);
+    QCOMPARE(storedListPosition(text, 3, offset), expected);
 }
 
 void TestNumberConversion::textOrder_data()

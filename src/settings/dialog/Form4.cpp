@@ -2,7 +2,6 @@
 #include "settings/dialog/Form4.h"
 
 #include "boxes/Boxes.h"
-#include "core/CodedError.h"
 #include "settings/NumberConversion.h"
 #include "settings/PortDevice.h"
 #include "settings/SettingRules.h"
@@ -50,19 +49,6 @@ QLineEdit* textBox(QWidget* parent, const QString& name, const QFont& font)
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     box->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     return box;
-}
-
-// A list position from a stored number, rounded halves to even as every
-// number of the store is ("2.6" is 3, "2.5" is 2); -1 when it gives no item.
-int listPosition(const QString& value, int offset, int count)
-{
-    int position = -1;
-    try {
-        position = toInt16(value) - offset;
-    } catch (const CodedError&) {
-        return -1;
-    }
-    return position >= 0 && position < count ? position : -1;
 }
 
 } // namespace
@@ -307,12 +293,12 @@ void Form4::LoadDialogSettings()
     };
 
     const QString port = readOrCreate(settingKeys::portNumber, firstRun::portNumber);
-    const int portPosition = listPosition(port, 1, settingKeys::kPortCount);
+    const int portPosition = storedListPosition(port, settingKeys::kPortCount, 1);
     if (portPosition >= 0)
         m_portNumber->setCurrentIndex(portPosition);
 
     const QString lineKind = readOrCreate(settingKeys::lineKind, firstRun::lineKind);
-    const int lineKindPosition = listPosition(lineKind, 0, kLineKindCount);
+    const int lineKindPosition = storedListPosition(lineKind, kLineKindCount);
     if (lineKindPosition >= 0)
         m_dialKind->setCurrentIndex(lineKindPosition);
 
