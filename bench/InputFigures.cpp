@@ -2,6 +2,7 @@
 #include "InputFigures.h"
 
 #include "Median.h"
+#include "Say.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -31,12 +32,6 @@ namespace {
 constexpr qsizetype kInputBytes = 50 * 1024 * 1024;
 constexpr double kGoalSeconds = 1.0;
 constexpr double kGoalMegabytes = 64.0;
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
 
 QByteArray repeated(const QByteArray& piece, qsizetype bytes)
 {

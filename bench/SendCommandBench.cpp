@@ -2,6 +2,7 @@
 #include "SendCommandBench.h"
 
 #include "Median.h"
+#include "Say.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,7 +19,6 @@
 #include <QTextStream>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -35,12 +35,6 @@ constexpr milliseconds kStartTimeout{5000};
 constexpr milliseconds kRunTimeout{120000};
 const QString kMessage = QStringLiteral("ｱｲ1");
 const QString kNoWaits = QStringLiteral("0,0,0,0,0");
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
 
 qint64 nowUs()
 {

@@ -2,6 +2,7 @@
 #include "StartupFigure.h"
 
 #include "Median.h"
+#include "Say.h"
 #include "app/TonsendProgram.h"
 
 #include <QApplication>
@@ -105,12 +106,6 @@ Run probe(const QString& window, const QString& configHome)
     return {(frame - started) / 1e6, childCpuMs() - cpuBefore};
 }
 
-void print(const QString& line)
-{
-    std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
 } // namespace
 
 bool isStartupProbe(int argc, char* argv[])
@@ -131,7 +126,7 @@ int runStartupProbe(int argc, char* argv[])
 bool printStartupFigure(int runs)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        print(QStringLiteral("start-up: no display, not measured (run it under xvfb-run)"));
+        say(QStringLiteral("start-up: no display, not measured (run it under xvfb-run)"));
         return false;
     }
     QTemporaryDir configHome;
@@ -139,7 +134,7 @@ bool printStartupFigure(int runs)
     // starts after it. One plain window warms what the system caches.
     if (probe(QStringLiteral("tonsend"), configHome.path()).wallMs < 0 ||
         probe(QStringLiteral("plain"), configHome.path()).wallMs < 0) {
-        print(QStringLiteral("start-up: the probe did not show its window"));
+        say(QStringLiteral("start-up: the probe did not show its window"));
         return false;
     }
     std::vector<double> tonsendWall, plainWall, tonsendCpu, plainCpu;
@@ -147,7 +142,7 @@ bool printStartupFigure(int runs)
         const Run t = probe(QStringLiteral("tonsend"), configHome.path());
         const Run p = probe(QStringLiteral("plain"), configHome.path());
         if (t.wallMs < 0 || p.wallMs < 0) {
-            print(QStringLiteral("start-up: a probe failed"));
+            say(QStringLiteral("start-up: a probe failed"));
             return false;
         }
         tonsendWall.push_back(t.wallMs);
@@ -157,21 +152,21 @@ bool printStartupFigure(int runs)
     }
     const double t = median(tonsendWall);
     const double p = median(plainWall);
-    print(QStringLiteral("start-up, exec to first frame, median of %1: main window %2 ms, a "
-                         "plain Qt window with one Japanese label %3 ms: %4 times (target at "
-                         "most 1.3)")
-              .arg(runs)
-              .arg(t, 0, 'f', 1)
-              .arg(p, 0, 'f', 1)
-              .arg(t / p, 0, 'f', 2));
+    say(QStringLiteral("start-up, exec to first frame, median of %1: main window %2 ms, a "
+                       "plain Qt window with one Japanese label %3 ms: %4 times (target at "
+                       "most 1.3)")
+            .arg(runs)
+            .arg(t, 0, 'f', 1)
+            .arg(p, 0, 'f', 1)
+            .arg(t / p, 0, 'f', 2));
     // Less swayed by other work on the machine than the wall clock.
     const double tc = median(tonsendCpu);
     const double pc = median(plainCpu);
-    print(QStringLiteral("start-up, processor time of a start and exit, median: main window %1 "
-                         "ms, plain window %2 ms: %3 times")
-              .arg(tc, 0, 'f', 1)
-              .arg(pc, 0, 'f', 1)
-              .arg(tc / pc, 0, 'f', 2));
+    say(QStringLiteral("start-up, processor time of a start and exit, median: main window %1 "
+                       "ms, plain window %2 ms: %3 times")
+            .arg(tc, 0, 'f', 1)
+            .arg(pc, 0, 'f', 1)
+            .arg(tc / pc, 0, 'f', 2));
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "InputFigures.h"
 #include "Median.h"
+#include "Say.h"
 #include "SendCommandBench.h"
 #include "StartupFigure.h"
 #include "boxes/Boxes.h"
@@ -44,13 +45,14 @@
 #include <QTextStream>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <sys/resource.h>
 #include <vector>
 
 namespace kelvaro {
 namespace {
+
+using bench::say;
 
 using Steady = std::chrono::steady_clock;
 using std::chrono::duration;
@@ -107,26 +109,18 @@ private:
 };
 
 // The real port, with the time of every command line written.
-class StampedPort : public ModemPort
+class StampedPort : public TtyModemPort
 {
 public:
     explicit StampedPort(const SettingsStore& store)
-        : m_inner([&store](qint16 number) { return portDevicePath(store, number); })
+        : TtyModemPort([&store](qint16 number) { return portDevicePath(store, number); })
     {
     }
-    void setCommPort(qint16 number) override { m_inner.setCommPort(number); }
-    void setSettings(const QString& settings) override { m_inner.setSettings(settings); }
-    void open() override { m_inner.open(); }
-    void close() override { m_inner.close(); }
-    void discardInput() override { m_inner.discardInput(); }
     void write(const QString& text) override
     {
         m_writes.push_back({Steady::now(), text});
-        m_inner.write(text);
+        TtyModemPort::write(text);
     }
-    QString readAll() override { return m_inner.readAll(); }
-    void checkDevice() override { m_inner.checkDevice(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
 
     struct Write
     {
@@ -136,7 +130,6 @@ public:
     const std::vector<Write>& writes() const { return m_writes; }
 
 private:
-    TtyModemPort m_inner;
     std::vector<Write> m_writes;
 };
 
@@ -284,17 +277,11 @@ std::vector<WaitError> timedWaitErrors(const std::vector<TimerEvent>& events)
     return errors;
 }
 
-void print(const QString& line)
-{
-    std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
 int run(bool showEach, const QStringList& simArguments)
 {
     QTemporaryDir home;
     if (!home.isValid()) {
-        print(QStringLiteral("cannot make a temporary folder"));
+        say(QStringLiteral("cannot make a temporary folder"));
         return 2;
     }
     const QString logPath = home.filePath(QStringLiteral("traffic.log"));
@@ -312,7 +299,7 @@ int run(bool showEach, const QStringList& simArguments)
            sim.state() != QProcess::NotRunning)
         sim.waitForReadyRead(100);
     if (!simOut.contains('\n')) {
-        print(QStringLiteral("modemsim did not start: ") + simProgram);
+        say(QStringLiteral("modemsim did not start: ") + simProgram);
         return 2;
     }
     const QString device = QString::fromLocal8Bit(simOut.left(simOut.indexOf('\n')));
@@ -363,21 +350,21 @@ int run(bool showEach, const QStringList& simArguments)
         record.value(QStringLiteral("result")).toString() == QStringLiteral("complete") &&
         record.value(QStringLiteral("message")).toString() == kMessage;
     if (!completed) {
-        print(QStringLiteral("the call did not complete"));
+        say(QStringLiteral("the call did not complete"));
         for (const QString& box : boxes.shown)
-            print(QStringLiteral("  box ") + box);
-        print(QStringLiteral("  record ") + QString::fromUtf8(outLines.value(1)));
+            say(QStringLiteral("  box ") + box);
+        say(QStringLiteral("  record ") + QString::fromUtf8(outLines.value(1)));
         return 1;
     }
 
     const double wall = duration<double>(wallAfter - wallBefore).count();
     const double cpuPerWall = (cpuAfter - cpuBefore) / wall;
-    print(QStringLiteral("call of %1 s, %2 command lines, message \"%3\" decoded by the modem")
-              .arg(wall, 0, 'f', 2)
-              .arg(port.writes().size())
-              .arg(record.value(QStringLiteral("message")).toString()));
-    print(QStringLiteral("CPU seconds per wall second of the call: %1 (target below 0.01)")
-              .arg(cpuPerWall, 0, 'f', 4));
+    say(QStringLiteral("call of %1 s, %2 command lines, message \"%3\" decoded by the modem")
+            .arg(wall, 0, 'f', 2)
+            .arg(port.writes().size())
+            .arg(record.value(QStringLiteral("message")).toString()));
+    say(QStringLiteral("CPU seconds per wall second of the call: %1 (target below 0.01)")
+            .arg(cpuPerWall, 0, 'f', 4));
 
     // Reaction: reply "OK" sent by the modem to the next line received by
     // the modem, less the sender's deliberate pauses in between.
@@ -387,9 +374,9 @@ int run(bool showEach, const QStringList& simArguments)
     for (const auto& w : port.writes())
         written << QString(w.text).remove(u'\r');
     if (written != modemLines) {
-        print(QStringLiteral("the modem's log does not match the lines written"));
-        print(QStringLiteral("  written: ") + written.join(u' '));
-        print(QStringLiteral("  logged:  ") + modemLines.join(u' '));
+        say(QStringLiteral("the modem's log does not match the lines written"));
+        say(QStringLiteral("  written: ") + written.join(u' '));
+        say(QStringLiteral("  logged:  ") + modemLines.join(u' '));
         return 1;
     }
     std::vector<double> reactions;
@@ -402,46 +389,46 @@ int run(bool showEach, const QStringList& simArguments)
             pausesBetween(timers.events(), port.writes()[index - 1].at, port.writes()[index].at);
         const double reaction = gap.modemMs - paused.count();
         if (reaction < 0) {
-            print(QStringLiteral("a pause longer than the modem's gap: the stamps disagree"));
+            say(QStringLiteral("a pause longer than the modem's gap: the stamps disagree"));
             return 1;
         }
         reactions.push_back(reaction);
         if (showEach)
-            print(QStringLiteral("  %1 -> %2: %3 ms at the modem, %4 ms paused, %5 ms reaction")
-                      .arg(modemLines[gap.after - 1], modemLines[gap.after])
-                      .arg(gap.modemMs, 0, 'f', 3)
-                      .arg(paused.count(), 0, 'f', 3)
-                      .arg(reaction, 0, 'f', 3));
+            say(QStringLiteral("  %1 -> %2: %3 ms at the modem, %4 ms paused, %5 ms reaction")
+                    .arg(modemLines[gap.after - 1], modemLines[gap.after])
+                    .arg(gap.modemMs, 0, 'f', 3)
+                    .arg(paused.count(), 0, 'f', 3)
+                    .arg(reaction, 0, 'f', 3));
         if (reaction > worst) {
             worst = reaction;
             worstPair = modemLines[gap.after - 1] + QStringLiteral(" -> ") + modemLines[gap.after];
         }
     }
     if (reactions.empty()) {
-        print(QStringLiteral("no reply was followed by a command"));
+        say(QStringLiteral("no reply was followed by a command"));
         return 1;
     }
-    print(QStringLiteral("reaction from \"OK\" CR to the next command line, median: %1 ms "
-                         "(target below 2 ms; %2 replies)")
-              .arg(bench::median(reactions), 0, 'f', 3)
-              .arg(reactions.size()));
-    print(QStringLiteral("reaction from \"OK\" CR to the next command line, worst: %1 ms "
-                         "(target below 20 ms; %2)")
-              .arg(worst, 0, 'f', 3)
-              .arg(worstPair));
+    say(QStringLiteral("reaction from \"OK\" CR to the next command line, median: %1 ms "
+                       "(target below 2 ms; %2 replies)")
+            .arg(bench::median(reactions), 0, 'f', 3)
+            .arg(reactions.size()));
+    say(QStringLiteral("reaction from \"OK\" CR to the next command line, worst: %1 ms "
+                       "(target below 20 ms; %2)")
+            .arg(worst, 0, 'f', 3)
+            .arg(worstPair));
 
     const std::vector<WaitError> waits = timedWaitErrors(timers.events());
     if (waits.empty()) {
-        print(QStringLiteral("no timed wait was seen"));
+        say(QStringLiteral("no timed wait was seen"));
         return 1;
     }
     const auto largest = std::max_element(
         waits.begin(), waits.end(), [](auto a, auto b) { return std::abs(a.ms) < std::abs(b.ms); });
-    print(QStringLiteral("largest difference between a timed wait and its length: %1 ms "
-                         "(target within 20 ms; wait %2 of %3 timed waits)")
-              .arg(largest->ms, 0, 'f', 3)
-              .arg(largest->step)
-              .arg(waits.size()));
+    say(QStringLiteral("largest difference between a timed wait and its length: %1 ms "
+                       "(target within 20 ms; wait %2 of %3 timed waits)")
+            .arg(largest->ms, 0, 'f', 3)
+            .arg(largest->step)
+            .arg(waits.size()));
     return 0;
 }
 
@@ -464,51 +451,39 @@ int missingDeviceFigure()
             port.setCommPort(1);
             port.setSettings(QStringLiteral("2400,N,8,1"));
             port.open();
-            print(QStringLiteral("a missing device opened"));
+            say(QStringLiteral("a missing device opened"));
             return 1;
         } catch (const PortError& error) {
             if (error.code() != kPortInvalid) {
-                print(QStringLiteral("a missing device failed with %1").arg(error.code()));
+                say(QStringLiteral("a missing device failed with %1").arg(error.code()));
                 return 1;
             }
         }
         costs.push_back(Ms(Steady::now() - before).count());
     }
-    std::sort(costs.begin(), costs.end());
-    print(QStringLiteral("a missing device: choosing and opening it fails (8002) in %1 ms, median "
-                         "of %2; worst %3 ms (target below 5 ms)")
-              .arg(costs[costs.size() / 2], 0, 'f', 4)
-              .arg(kRuns)
-              .arg(costs.back(), 0, 'f', 4));
+    say(QStringLiteral("a missing device: choosing and opening it fails (8002) in %1 ms, median "
+                       "of %2; worst %3 ms (target below 5 ms)")
+            .arg(bench::median(costs), 0, 'f', 4)
+            .arg(kRuns)
+            .arg(*std::max_element(costs.begin(), costs.end()), 0, 'f', 4));
     return 0;
 }
 
 // The port of a pool's call that notes when its first line goes out and
 // then fails it, so each run ends at the start of the call.
-class FirstLinePort : public ModemPort
+class FirstLinePort : public TtyModemPort
 {
 public:
     explicit FirstLinePort(std::function<QString()> device)
-        : m_inner([device = std::move(device)](qint16) { return device(); })
+        : TtyModemPort([device = std::move(device)](qint16) { return device(); })
     {
     }
-    void setCommPort(qint16 number) override { m_inner.setCommPort(number); }
-    void setSettings(const QString& settings) override { m_inner.setSettings(settings); }
-    void open() override { m_inner.open(); }
-    void close() override { m_inner.close(); }
-    void discardInput() override { m_inner.discardInput(); }
     void write(const QString&) override
     {
         firstLine = Steady::now();
         throw PortError(kPortWriteFailed, QString(), QStringLiteral("the figure is taken"));
     }
-    QString readAll() override { return m_inner.readAll(); }
-    void checkDevice() override { m_inner.checkDevice(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
     Steady::time_point firstLine;
-
-private:
-    TtyModemPort m_inner;
 };
 
 // What a modem pool whose first device is missing adds to the start of a
@@ -523,7 +498,7 @@ int poolStartFigure()
     sim.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("modemsim")),
               QStringList{});
     if (!sim.waitForReadyRead(int(kStartTimeout.count()))) {
-        print(QStringLiteral("modemsim did not start"));
+        say(QStringLiteral("modemsim did not start"));
         return 2;
     }
     const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
@@ -563,13 +538,13 @@ int poolStartFigure()
     sim.terminate();
     sim.waitForFinished(3000);
     const double added = bench::median(second) - bench::median(alone);
-    print(QStringLiteral("a pool whose first device is missing: the first line on the second "
-                         "after %1 ms, on it alone after %2 ms (medians of %3): %4 ms added "
-                         "(target below 5 ms)")
-              .arg(bench::median(second), 0, 'f', 3)
-              .arg(bench::median(alone), 0, 'f', 3)
-              .arg(kRuns)
-              .arg(added, 0, 'f', 3));
+    say(QStringLiteral("a pool whose first device is missing: the first line on the second "
+                       "after %1 ms, on it alone after %2 ms (medians of %3): %4 ms added "
+                       "(target below 5 ms)")
+            .arg(bench::median(second), 0, 'f', 3)
+            .arg(bench::median(alone), 0, 'f', 3)
+            .arg(kRuns)
+            .arg(added, 0, 'f', 3));
     return 0;
 }
 

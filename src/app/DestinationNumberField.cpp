@@ -7,12 +7,6 @@
 
 namespace kelvaro {
 
-namespace {
-
-constexpr char16_t kBackSpace = 8;
-
-} // namespace
-
 QStringList DestinationNumberField::recentNumbers(const SettingsStore& store)
 {
     const QString missing = QString::fromLatin1(SettingsStore::kMissing);
@@ -27,7 +21,7 @@ QStringList DestinationNumberField::recentNumbers(const SettingsStore& store)
 
 bool DestinationNumberField::acceptsCharacter(QChar c)
 {
-    return c.unicode() == kBackSpace || isDestinationNumberCharacter(c);
+    return c.unicode() == kBackspace || isDestinationNumberCharacter(c);
 }
 
 } // namespace kelvaro

@@ -192,11 +192,7 @@ void Form1::createControls()
     place(m_sbar, 0, 5100, 6615, 255);
     m_panels = std::make_unique<StatusBarPanels>(*m_sbar);
 
-    // Enter presses the focused button, as Space does (Qt leaves that to
-    // buttons in a dialog).
-    for (QPushButton* button : findChildren<QPushButton*>())
-        button->setAutoDefault(true);
-    showFocusFrameFromTheStart(this);
+    pressFocusedButtonWithEnter(this);
 }
 
 void Form1::arrangeTabOrder()

@@ -74,11 +74,7 @@ Form2::Form2(SharedState& state, SettingsStore& store, CallRecordSink& records, 
     m_command1 = button(QStringLiteral("Command1"), QStringLiteral("ダイアル開始(&S)"), 120);
     m_command2 = button(QStringLiteral("Command2"), QStringLiteral("中断(&C)"), 1680);
     m_command3 = button(QStringLiteral("Command3"), QStringLiteral("戻る(&B)"), 3240);
-    // Enter presses the focused button, as Space does (Qt leaves that to
-    // buttons in a dialog).
-    for (QPushButton* b : {m_command1, m_command2, m_command3})
-        b->setAutoDefault(true);
-    showFocusFrameFromTheStart(this);
+    pressFocusedButtonWithEnter(this);
 
     using Panel = StatusBar::Panel;
     using Style = StatusBar::PanelStyle;

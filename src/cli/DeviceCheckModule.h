@@ -9,13 +9,10 @@ namespace kelvaro {
 
 // The device diagnosis of --check, loaded on demand from kelvaro-send's
 // device-check module beside the mail module: udev and the system bus are
-// loaded only by that run. Opened by its path relative to the program's
-// folder, never looked for.
+// loaded only by that run (programModuleEntry).
 class DeviceCheckModule
 {
 public:
-    static QString path();
-
     // False, with the reason, when the module cannot be loaded.
     bool load(QString* error);
     // After load(): what the device is like, without opening it.

@@ -1,29 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/MailTextModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <dlfcn.h>
+#include "core/ProgramModule.h"
 
 namespace kelvaro {
 
-QString MailTextModule::path()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/" KELVARO_MODULE_DIR_FROM_BIN "/kelvaro-mail-text.so"));
-}
-
 bool MailTextModule::load(QString* error)
 {
-    void* module = ::dlopen(QFile::encodeName(path()).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (module)
-        m_fromInput = reinterpret_cast<FromInput>(::dlsym(module, "kelvaroMailTextFromInput"));
+    QString reason;
+    m_fromInput = reinterpret_cast<MailTextFromInput>(programModuleEntry(
+        QStringLiteral("kelvaro-mail-text.so"), kMailTextFromInputEntry, &reason));
     if (m_fromInput)
         return true;
     if (error)
-        *error = QStringLiteral("the mail reader cannot be loaded: ") +
-                 QString::fromLocal8Bit(::dlerror());
+        *error = QStringLiteral("the mail reader cannot be loaded: ") + reason;
     return false;
 }
 

@@ -75,18 +75,17 @@ void TtyModemPort::setSettings(const QString& settings)
         fail(kPortBadSettings, QStringLiteral("line settings \"%1\" not understood").arg(settings));
     m_line = *line;
     // Kept for the next open(); on an open port they apply at once.
-    if (m_fd >= 0)
-        applyLine();
+    if (m_fd >= 0) {
+        termios t{};
+        if (const int error = ::tcgetattr(m_fd, &t) == 0 ? applyLine(t) : errno)
+            fail(kPortBadSettings, systemReason(error));
+    }
 }
 
-void TtyModemPort::applyLine() const
+int TtyModemPort::applyLine(termios t) const
 {
-    termios t{};
-    if (::tcgetattr(m_fd, &t) != 0)
-        fail(kPortBadSettings, systemReason(errno));
     m_line.applyTo(t);
-    if (::tcsetattr(m_fd, TCSANOW, &t) != 0)
-        fail(kPortBadSettings, systemReason(errno));
+    return ::tcsetattr(m_fd, TCSANOW, &t) == 0 ? 0 : errno;
 }
 
 void TtyModemPort::open()
@@ -129,10 +128,9 @@ void TtyModemPort::open()
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        releaseDescriptor();
         if (error == EWOULDBLOCK)
-            fail(kPortInUse, holderText());
-        fail(kPortOpenFailed, systemReason(error));
+            failOpening(kPortInUse, holderText());
+        failOpening(kPortOpenFailed, systemReason(error));
     }
     // Other programs' opens fail while we hold it (not root's); a file
     // that is no terminal fails on the next call.
@@ -140,12 +138,8 @@ void TtyModemPort::open()
     termios t{};
     if (::tcgetattr(m_fd, &t) != 0)
         failOpening(kPortOpenFailed, systemReason(errno));
-    try {
-        applyLine();
-    } catch (const PortError&) {
-        releaseDescriptor();
-        throw;
-    }
+    if (const int error = applyLine(t))
+        failOpening(kPortBadSettings, systemReason(error));
     // A modem listens only while DTR is up. Opening raises it; this makes
     // sure. Pseudo-terminals have no modem lines.
     int dtr = TIOCM_DTR;

@@ -66,7 +66,9 @@ private:
     [[noreturn]] void fail(int code, const QString& reason, const QString& hint = QString()) const;
     [[noreturn]] void failOpening(int code, const QString& reason, const QString& hint = QString());
     QString holderText() const;
-    void applyLine() const;
+    // 0 once the line settings are set over the port's attributes t, else
+    // the system's error.
+    int applyLine(termios t) const;
     void throwPendingFailure();
     void onReadable();
     void onWritable();

@@ -5,15 +5,6 @@
 
 namespace kelvaro {
 
-namespace {
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-} // namespace
-
 bool isDestinationNumberCharacter(QChar c)
 {
     return isDigit(c) || c == u'-' || c == u'(' || c == u')' || c == u'[' || c == u']';

@@ -11,6 +11,15 @@ namespace kelvaro {
 // same rules. Back space is the field's own business and is not part of
 // these. (The settings dialog's boxes: settings/dialog/FieldKeys.h.)
 
+// The character code of the back space key, which every field lets through.
+inline constexpr int kBackspace = 8;
+
+// "0" to "9", the digits every number field takes.
+inline bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 // Destination number field: "0" to "9", "-", "(", ")", "[" and "]".
 bool isDestinationNumberCharacter(QChar c);
 // Additional command: printable ASCII, U+0020 to U+007E, ";" included (it

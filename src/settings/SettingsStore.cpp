@@ -254,15 +254,26 @@ mode_t regularFileMode(const QString& file)
     return st.st_mode & 07777;
 }
 
+// The mode that makes a file the user's alone: read and write at most, a
+// stricter mode kept. Nothing when the file is so already.
+std::optional<mode_t> ownerOnlyMode(mode_t mode)
+{
+    if ((mode & 07177) == 0)
+        return std::nullopt;
+    return mode & 0600;
+}
+
 // A file of the store made by an older version, or by hand, is made the
 // user's alone before it is rewritten (QSaveFile gives the new version the
-// old one's mode). A stricter mode stays; a link is not followed.
+// old one's mode). A link is not followed.
 void keepForOwner(const QString& file)
 {
     const QByteArray path = QFile::encodeName(file);
     struct stat st = {};
-    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07177) != 0)
-        ::chmod(path.constData(), st.st_mode & 0600);
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (const std::optional<mode_t> mode = ownerOnlyMode(st.st_mode))
+        ::chmod(path.constData(), *mode);
 }
 
 // Moves a damaged store to "<store>.damaged-<date>-<time>", or a name of
@@ -341,8 +352,8 @@ public:
             }
             if (::lstat(m_path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
                 named.st_ino == held.st_ino) {
-                if ((held.st_mode & 07177) != 0)
-                    ::fchmod(fd, held.st_mode & 0600);
+                if (const std::optional<mode_t> mode = ownerOnlyMode(held.st_mode))
+                    ::fchmod(fd, *mode);
                 m_fd = fd;
                 return Attempt::Held;
             }

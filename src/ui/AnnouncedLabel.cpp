@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AnnouncedLabel.h"
 
+#include "ui/AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 
@@ -32,14 +34,6 @@ public:
     }
 };
 
-QAccessibleInterface* announcedLabelFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(AnnouncedLabel::staticMetaObject.className()) && object &&
-        object->isWidgetType())
-        return new AnnouncedLabelAccessible(static_cast<AnnouncedLabel*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 AnnouncedLabel::AnnouncedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
@@ -60,11 +54,7 @@ void AnnouncedLabel::announce(const QString& text)
 
 void AnnouncedLabel::installAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&announcedLabelFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<AnnouncedLabel, AnnouncedLabelAccessible>();
 }
 
 } // namespace kelvaro

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 
 namespace kelvaro {
 
@@ -56,6 +57,13 @@ protected:
 void showFocusFrameFromTheStart(QWidget* window)
 {
     window->installEventFilter(new FocusFrameFromTheStart(window));
+}
+
+void pressFocusedButtonWithEnter(QWidget* window)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        button->setAutoDefault(true);
+    showFocusFrameFromTheStart(window);
 }
 
 void setTextColour(QLabel* label, const QColor& colour)

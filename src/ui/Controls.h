@@ -27,6 +27,12 @@ void nameEditableField(QComboBox* field, const QString& name);
 // not only once the focus has been moved with the keyboard.
 void showFocusFrameFromTheStart(QWidget* window);
 
+// Enter presses the window's focused push button, as Space does (Qt leaves
+// that to buttons in a dialog), and the focus frame shows from the start:
+// for a main window worked from the keyboard. Only the buttons it has by
+// then.
+void pressFocusedButtonWithEnter(QWidget* window);
+
 // The label's text in one colour, whatever the style's.
 void setTextColour(QLabel* label, const QColor& colour);
 

@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/KeyPressFilter.h"
 
+#include "settings/SettingRules.h"
 #include "ui/Beep.h"
 
 #include <QKeyEvent>
 
 namespace kelvaro {
-
-namespace {
-
-constexpr int kBackspace = 8;
-
-} // namespace
 
 std::optional<QString> KeyPressFilter::typedCharacters(const QKeyEvent& key)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/StatusBarAccessible.h"
 
+#include "ui/AccessibleFactory.h"
 #include "ui/StatusBar.h"
 
 #include <QPointer>
@@ -88,14 +89,6 @@ private:
     int m_panel;
 };
 
-QAccessibleInterface* statusBarFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(StatusBar::staticMetaObject.className()) && object &&
-        object->isWidgetType())
-        return new StatusBarAccessible(static_cast<StatusBar*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 StatusBarAccessible::StatusBarAccessible(StatusBar* bar)
@@ -154,11 +147,7 @@ QAccessibleInterface* StatusBarAccessible::childAt(int x, int y) const
 
 void StatusBarAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&statusBarFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<StatusBar, StatusBarAccessible>();
 }
 
 } // namespace kelvaro

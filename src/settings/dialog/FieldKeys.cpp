@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/dialog/FieldKeys.h"
 
+#include "settings/SettingRules.h"
+
 #include <algorithm>
 
 namespace kelvaro {
-
-namespace {
-
-constexpr int kBackspace = 8;
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-} // namespace
 
 bool isOutsideNumberCharacter(QChar c)
 {
