@@ -8,7 +8,6 @@
 #include "call/CallSettings.h"
 #include "call/MessageCentres.h"
 #include "call/SendRequest.h"
-#include "core/CodedError.h"
 #include "message/CodeTable.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsLayout.h"
